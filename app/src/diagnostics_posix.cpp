@@ -1,0 +1,21 @@
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+#include "diagnostics.h"
+
+namespace app {
+
+void ReportError(std::string_view message) {
+  std::string text;
+  text.append(kProgramName).append(": ").append(message).push_back('\n');
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // stderr itself is gone: there is nowhere left to say it
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#include <cfenv>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fenv.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "console/console.h"
+
+namespace app {
+namespace {
+
+constexpr int kUnhandledErrorStatus = 217;
+
+std::string_view Describe(int code) {
+  switch (code) {
+    case FPE_FLTOVF: return "floating-point overflow";
+    case FPE_FLTDIV: return "floating-point division by zero";
+    case FPE_FLTINV: return "invalid floating-point operation";
+    case FPE_INTDIV: return "integer division by zero";
+    case FPE_INTOVF: return "integer overflow";
+    default: return "floating-point exception";
+  }
+}
+
+// Runs on the faulting instruction, so it must not return: that would run it again.
+void OnFloatingPointError(int, siginfo_t* info, void*) {
+  console::EmergencyRestore();
+  const std::string_view prefix = "shapes: unhandled error: ";
+  const std::string_view what = Describe(info != nullptr ? info->si_code : 0);
+  // write(2) and _exit(2) are async-signal-safe; the message is best effort.
+  (void)!::write(STDERR_FILENO, prefix.data(), prefix.size());
+  (void)!::write(STDERR_FILENO, what.data(), what.size());
+  (void)!::write(STDERR_FILENO, "\n", 1);
+  ::_exit(kUnhandledErrorStatus);
+}
+
+}  // namespace
+
+void SetUpFloatingPoint() {
+  struct sigaction action {};
+  action.sa_sigaction = OnFloatingPointError;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGFPE, &action, nullptr);
+  // A flag left raised before the unmasking would trap at the next operation on some units.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  ::feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+  ::fedisableexcept(FE_UNDERFLOW | FE_INEXACT);
+}
+
+void EndProcess(int status) { std::exit(status); }
+
+}  // namespace app

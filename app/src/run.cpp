@@ -1,0 +1,42 @@
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/app.h"
+#include "console/console.h"
+#include "diagnostics.h"
+#include "realtext/realtext.h"
+
+namespace app {
+
+shapes::TShape* S = nullptr;
+
+namespace {
+
+// The status of a run that could not write its line or read the answer.
+constexpr int kFailure = 1;
+
+int Fail(std::string_view what, std::error_code error) {
+  ReportError(std::string(what) + " error: " + error.message());
+  return kFailure;
+}
+
+}  // namespace
+
+int Run() {
+  SetUpFloatingPoint();
+  std::unique_ptr<console::Console> console;
+  if (std::error_code error = console::Bind(console)) return Fail("console", error);
+  realtext::CaptureDecimalSeparator();
+
+  S = shapes::TRectangle::Create(10.0f, 20.0f).release();  // kept for the whole run
+  const std::string area = realtext::str_real(S->GetArea());
+
+  if (std::error_code error = console->Write(area)) return Fail("write", error);
+  if (std::error_code error = console->WriteLineEnd()) return Fail("write", error);
+  std::string answer;
+  if (std::error_code error = console->ReadLine(answer)) return Fail("read", error);
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,53 @@
+// The console device: writes at the cursor and reads an edited line, on any Screen.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen.h"
+
+namespace console {
+
+class Device final : public Console {
+ public:
+  // The longest line the editor keeps, in characters; it is also kept short enough to fit in
+  // the window from where it starts. Keys past the limit are not taken.
+  static constexpr std::size_t kMaxLineLength = 4096;
+
+  explicit Device(Screen& screen) : screen_(screen) {}
+
+  // Takes the window and the colour attribute, once; call before anything else.
+  [[nodiscard]] std::error_code Bind();
+
+  [[nodiscard]] std::error_code Write(std::string_view text) override;
+  [[nodiscard]] std::error_code WriteLineEnd() override;
+  // Line editing: characters insert at the cursor, Backspace removes the character before it,
+  // Delete the one under it, Escape clears the line, Left, Right, Home and End move; Enter
+  // (or Ctrl-D) ends the line by echoing a line end.
+  [[nodiscard]] std::error_code ReadLine(std::string& line) override;
+
+ private:
+  [[nodiscard]] std::error_code RefreshCursor();
+  [[nodiscard]] std::error_code PutAtCursor(Glyph glyph);
+  [[nodiscard]] std::error_code LineFeed();
+  [[nodiscard]] std::error_code WriteText(std::string_view text);
+
+  // Line editor helpers; positions count characters from the line's start.
+  [[nodiscard]] std::error_code EditLine(std::vector<Glyph>& line);
+  [[nodiscard]] std::error_code Place(std::size_t index, Coord& cell);
+  [[nodiscard]] std::error_code Redraw(const std::vector<Glyph>& line, std::size_t from,
+                                       std::size_t old_size);
+  std::size_t Capacity() const;
+
+  Screen& screen_;
+  Window window_;
+  Attribute attribute_ = 0;
+  Coord cursor_;
+  Coord anchor_;  // the cell of the line's first character while a line is read
+};
+
+}  // namespace console

@@ -1,0 +1,75 @@
+// Turns the bytes a terminal sends into keys and cursor reports. Pure: it is fed bytes and the
+// time that passes between them, and owns no file or clock, so every case can be tested.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "console/screen.h"
+
+namespace console {
+
+// The terminal's answer to a cursor position query; 1-based, as sent.
+struct CursorReport {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
+
+using InputEvent = std::variant<Key, CursorReport>;
+
+class KeyDecoder {
+ public:
+  enum class Encoding { Utf8, SingleByte };
+  // Whether a character takes exactly one cell; characters that do not are dropped, since the
+  // device gives every character one cell.
+  using CellTest = bool (*)(char32_t);
+
+  struct Options {
+    Encoding encoding = Encoding::Utf8;
+    CellTest single_cell = nullptr;  // none: every printable character takes one cell
+    // An Escape byte followed by nothing for this long is the Escape key, not the start of a
+    // sequence. Terminals send a sequence's bytes together, well inside this.
+    std::chrono::milliseconds escape_timeout{50};
+  };
+
+  // Longest escape sequence kept while it is incomplete; longer ones are dropped whole.
+  static constexpr std::size_t kMaxSequence = 32;
+  // Decoded events waiting to be taken; past this, new ones are dropped.
+  static constexpr std::size_t kMaxEvents = 4096;
+
+  KeyDecoder() : KeyDecoder(Options{}) {}
+  explicit KeyDecoder(Options options) : options_(options) {}
+
+  // Decodes what the bytes complete; restarts the idle time.
+  void Feed(std::string_view bytes);
+  // Reports time passed since the last byte; resolves a partial sequence once it is old enough.
+  void Elapse(std::chrono::milliseconds elapsed);
+  // How long the caller may wait for more bytes before it must call Elapse; none when no
+  // partial sequence is waiting.
+  std::optional<std::chrono::milliseconds> TimeLeft() const;
+
+  std::optional<InputEvent> Next();
+
+ private:
+  enum class Parse { Done, NeedMore };
+  // Consumes one complete unit from the front of pending_, emitting at most one event.
+  Parse ParseOne(bool flush);
+  Parse ParseEscape(bool flush);
+  Parse ParseUtf8(bool flush);
+  void Drain(bool flush);
+  void Emit(InputEvent event);
+  void EmitKey(KeyCode code) { Emit(Key{code, {}}); }
+
+  Options options_;
+  std::string pending_;
+  std::deque<InputEvent> events_;
+  std::chrono::milliseconds idle_{0};
+};
+
+}  // namespace console

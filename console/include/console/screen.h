@@ -1,0 +1,98 @@
+// The screen a console device draws on and reads keys from. It is shaped after a text console
+// of cells: a window onto a buffer of rows, a cursor, a colour attribute, and key events, so
+// each operation maps onto one console call of the platform.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+
+namespace console {
+
+struct Coord {
+  int x = 0;  // column
+  int y = 0;  // row
+  friend bool operator==(const Coord&, const Coord&) = default;
+};
+
+// Inclusive edges, in buffer coordinates.
+struct Window {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+  friend bool operator==(const Window&, const Window&) = default;
+};
+
+using Attribute = std::uint16_t;
+
+struct ScreenInfo {
+  Window window;
+  Coord cursor;
+  Attribute attribute = 0;
+};
+
+// One character as it is shown in one cell: its bytes in the console's encoding, at most four.
+class Glyph {
+ public:
+  Glyph() = default;
+  explicit Glyph(char byte) : size_(1) { bytes_[0] = byte; }
+  // The bytes of one character; text longer than four bytes is cut to four.
+  static Glyph FromBytes(std::string_view bytes) {
+    Glyph glyph;
+    glyph.size_ = static_cast<std::uint8_t>(bytes.size() < 4 ? bytes.size() : 4);
+    for (std::size_t i = 0; i < glyph.size_; ++i) glyph.bytes_[i] = bytes[i];
+    return glyph;
+  }
+  std::string_view View() const { return {bytes_.data(), size_}; }
+  friend bool operator==(const Glyph& a, const Glyph& b) { return a.View() == b.View(); }
+
+ private:
+  std::array<char, 4> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
+enum class KeyCode : std::uint8_t {
+  Char,        // a character to insert; see Key::glyph
+  Enter,
+  Backspace,
+  Delete,
+  Escape,
+  Left,
+  Right,
+  Home,
+  End,
+  EndOfInput,  // the user ended input (Ctrl-D): ends the line like Enter
+  Redraw,      // the screen may have changed under the device (resumed after a stop)
+  Closed,      // the input is gone: nothing more will come
+};
+
+struct Key {
+  KeyCode code = KeyCode::Closed;
+  Glyph glyph;  // for KeyCode::Char
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+
+  // Brackets each write and each line read: the console shows the program's code page (or
+  // takes its keys raw) in between, and is put back at EndIo.
+  [[nodiscard]] virtual std::error_code BeginIo() = 0;
+  [[nodiscard]] virtual std::error_code EndIo() = 0;
+
+  [[nodiscard]] virtual std::error_code GetInfo(ScreenInfo& info) = 0;
+  // Shows the glyph in the cell; where the console's own cursor ends up is unspecified.
+  [[nodiscard]] virtual std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) = 0;
+  [[nodiscard]] virtual std::error_code SetCursor(Coord cell) = 0;
+  // Moves the window's lines up by one and fills the freed bottom line with spaces.
+  [[nodiscard]] virtual std::error_code ScrollUp(const Window& window, Attribute fill) = 0;
+  // Waits for the next key press.
+  [[nodiscard]] virtual std::error_code ReadKey(Key& key) = 0;
+};
+
+}  // namespace console

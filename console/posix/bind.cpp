@@ -1,0 +1,98 @@
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <locale.h>
+#include <memory>
+#include <string_view>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/device.h"
+#include "restore.h"
+#include "stream.h"
+#include "terminal.h"
+
+namespace console {
+namespace {
+
+using posix::Terminal;
+
+// The character-type locale that decides how wide a character is on the screen; the user's when
+// it is UTF-8, else C.UTF-8. Owned by the bound console for the whole run.
+locale_t width_locale = locale_t{};
+
+bool TakesOneCell(char32_t code) {
+  const locale_t previous = uselocale(width_locale);
+  const int width = ::wcwidth(static_cast<wchar_t>(code));
+  uselocale(previous);
+  return width == 1;
+}
+
+bool IsUtf8(locale_t locale) {
+  const std::string_view codeset = nl_langinfo_l(CODESET, locale);
+  return codeset == "UTF-8" || codeset == "utf8";
+}
+
+// Keys arrive in the user's character set. Terminals today send UTF-8 even when the locale is
+// plain C, so only a locale that names an 8-bit set makes the bytes single characters.
+KeyDecoder::Options KeyOptions() {
+  KeyDecoder::Options options;
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t{});
+  const std::string_view codeset = user != locale_t{} ? nl_langinfo_l(CODESET, user) : "";
+  const bool eight_bit = codeset.starts_with("ISO-8859") || codeset.starts_with("KOI8") ||
+                         codeset.starts_with("CP125") || codeset.starts_with("ISO8859");
+  if (eight_bit) {
+    options.encoding = KeyDecoder::Encoding::SingleByte;
+    freelocale(user);
+    return options;
+  }
+  if (user != locale_t{} && IsUtf8(user)) {
+    width_locale = user;
+  } else {
+    if (user != locale_t{}) freelocale(user);
+    width_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  }
+  if (width_locale != locale_t{}) options.single_cell = TakesOneCell;
+  return options;
+}
+
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole() : terminal_(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(), {KeyOptions()}), device_(terminal_) {
+    posix::InstallSignalHandlers();
+  }
+  ~TerminalConsole() override { posix::RemoveSignalHandlers(); }
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  std::error_code Bind() { return device_.Bind(); }
+  std::error_code Write(std::string_view text) override { return device_.Write(text); }
+  std::error_code WriteLineEnd() override { return device_.WriteLineEnd(); }
+  std::error_code ReadLine(std::string& line) override { return device_.ReadLine(line); }
+
+ private:
+  Terminal terminal_;
+  Device device_;
+};
+
+}  // namespace
+
+std::error_code Bind(std::unique_ptr<Console>& bound) {
+  // A reader that goes away makes writes fail with EPIPE, reported like any failed write,
+  // instead of killing the process without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
+    auto terminal = std::make_unique<TerminalConsole>();
+    if (std::error_code error = terminal->Bind()) return error;
+    bound = std::move(terminal);
+    return {};
+  }
+  bound = std::make_unique<posix::StreamConsole>(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls());
+  return {};
+}
+
+void EmergencyRestore() noexcept { posix::RestoreModes(); }
+
+}  // namespace console

@@ -1,0 +1,113 @@
+#include "restore.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace console::posix {
+namespace {
+
+// Shared with the signal handlers. The termios copies are written only while raw_active is 0
+// and the handlers read them only while it is 1.
+int terminal_fd = -1;
+termios original_modes{};
+termios raw_modes{};
+volatile std::sig_atomic_t raw_active = 0;
+volatile std::sig_atomic_t resumed = 0;
+
+constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+
+struct Saved {
+  int signal;
+  struct sigaction action;
+  bool installed;
+};
+std::array<Saved, kEndingSignals.size() + 2> saved{};
+bool handlers_installed = false;
+
+void OnEndingSignal(int signal_number) {
+  RestoreModes();
+  // SA_RESETHAND has put the default action back and SA_NODEFER leaves the signal unblocked,
+  // so this ends the process the way the sender meant, and the shell sees 128 + N.
+  std::raise(signal_number);
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  if (raw_active != 0) ::tcsetattr(terminal_fd, TCSANOW, &raw_modes);
+  resumed = 1;
+  errno = saved_errno;
+}
+
+void SetAction(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+void OnStop(int) {
+  const int saved_errno = errno;
+  RestoreModes();
+  SetAction(SIGTSTP, SIG_DFL, 0);
+  std::raise(SIGTSTP);  // stops here; SIGCONT resumes and re-enters raw mode
+  SetAction(SIGTSTP, OnStop, static_cast<int>(SA_NODEFER | SA_RESTART));
+  errno = saved_errno;
+}
+
+// Installs `handler` unless the process was started with the signal ignored.
+void Install(Saved& slot, int signal_number, void (*handler)(int), int flags) {
+  slot.signal = signal_number;
+  slot.installed = false;
+  if (::sigaction(signal_number, nullptr, &slot.action) != 0) return;
+  if (slot.action.sa_handler == SIG_IGN) return;
+  SetAction(signal_number, handler, flags);
+  slot.installed = true;
+}
+
+}  // namespace
+
+void RecordModes(int fd, const termios& original, const termios& raw) {
+  terminal_fd = fd;
+  original_modes = original;
+  raw_modes = raw;
+}
+
+void MarkRaw(bool active) { raw_active = active ? 1 : 0; }
+
+void RestoreModes() noexcept {
+  if (raw_active != 0) {
+    const int saved_errno = errno;
+    ::tcsetattr(terminal_fd, TCSANOW, &original_modes);
+    errno = saved_errno;
+  }
+}
+
+bool TakeResumed() noexcept {
+  if (resumed == 0) return false;
+  resumed = 0;
+  return true;
+}
+
+void InstallSignalHandlers() {
+  if (handlers_installed) return;
+  std::size_t i = 0;
+  for (const int signal_number : kEndingSignals) {
+    Install(saved[i++], signal_number, OnEndingSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  }
+  Install(saved[i++], SIGTSTP, OnStop, static_cast<int>(SA_NODEFER | SA_RESTART));
+  Install(saved[i++], SIGCONT, OnContinue, SA_RESTART);
+  handlers_installed = true;
+}
+
+void RemoveSignalHandlers() {
+  if (!handlers_installed) return;
+  for (const Saved& slot : saved) {
+    if (slot.installed) ::sigaction(slot.signal, &slot.action, nullptr);
+  }
+  handlers_installed = false;
+}
+
+}  // namespace console::posix

@@ -1,0 +1,32 @@
+// The system calls the POSIX console makes, behind one seam so that tests can make any of them
+// fail or answer as a terminal would.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <sys/types.h>
+#include <termios.h>
+
+struct winsize;
+
+namespace console::posix {
+
+class Sys {
+ public:
+  virtual ~Sys() = default;
+  virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
+  virtual ssize_t Write(int fd, const void* buffer, std::size_t size) = 0;
+  // poll(2) for input on one descriptor: > 0 ready, 0 timed out, -1 failed (errno set).
+  // A negative timeout waits without limit.
+  virtual int PollInput(int fd, int timeout_ms) = 0;
+  virtual int GetAttributes(int fd, termios& attributes) = 0;
+  virtual int SetAttributes(int fd, int when, const termios& attributes) = 0;
+  virtual int GetWindowSize(int fd, winsize& size) = 0;
+  virtual off_t Seek(int fd, off_t offset, int whence) = 0;
+  virtual std::chrono::steady_clock::time_point Now() = 0;
+};
+
+// The real calls.
+Sys& SystemCalls();
+
+}  // namespace console::posix

@@ -1,0 +1,253 @@
+#include "terminal.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+
+#include "restore.h"
+
+namespace console::posix {
+namespace {
+
+// Every control sequence this terminal backend sends; nothing else is ever written but text.
+namespace vt {
+// CUP, cursor position: "ESC [ row ; column H", 1-based. Also ends a pending auto-wrap, so a
+// character written after it lands exactly in the cell named.
+std::string CursorPosition(Coord cell) {
+  return "\x1b[" + std::to_string(cell.y + 1) + ';' + std::to_string(cell.x + 1) + 'H';
+}
+// IND, index: the cursor goes down one line; on the bottom line the screen moves up one line
+// instead and a blank line comes in at the bottom. Unlike "\n" it is untouched by output
+// post-processing (ONLCR).
+constexpr std::string_view kIndex = "\x1b" "D";
+// DSR 6, device status report: the terminal answers with "ESC [ row ; column R".
+constexpr std::string_view kReportCursor = "\x1b[6n";
+}  // namespace vt
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+int ToMilliseconds(std::chrono::steady_clock::duration duration) {
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(duration).count());
+}
+
+bool SameInputModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+}  // namespace
+
+Terminal::Terminal(int input_fd, int output_fd, Sys& sys, Options options)
+    : input_fd_(input_fd), output_fd_(output_fd), sys_(sys), options_(options), decoder_(options.keys) {}
+
+Terminal::~Terminal() {
+  if (raw_) {
+    (void)Flush();
+    (void)SetModes(original_);
+    MarkRaw(false);
+  }
+}
+
+std::error_code Terminal::SetModes(const termios& modes) {
+  // TCSANOW: keys typed before the switch stay queued, where TCSAFLUSH would throw them away.
+  if (sys_.SetAttributes(input_fd_, TCSANOW, modes) != 0) return LastError();
+  // tcsetattr succeeds when any one change took effect; read back to see that all did.
+  termios now{};
+  if (sys_.GetAttributes(input_fd_, now) != 0) return LastError();
+  if (!SameInputModes(now, modes)) return std::make_error_code(std::errc::operation_not_supported);
+  return {};
+}
+
+std::error_code Terminal::BeginIo() {
+  if (raw_) return {};
+  if (!modes_recorded_) {
+    if (sys_.GetAttributes(input_fd_, original_) != 0) return LastError();
+    termios raw = original_;
+    // Keys one at a time, unechoed: the device draws what it accepts itself. Ctrl-C, Ctrl-Z and
+    // Ctrl-\ keep their signals (ISIG stays on); Enter arrives as "\r" (no ICRNL).
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_modes_ = raw;
+    RecordModes(input_fd_, original_, raw_modes_);
+    modes_recorded_ = true;
+  }
+  MarkRaw(true);
+  if (std::error_code error = SetModes(raw_modes_)) {
+    (void)SetModes(original_);
+    MarkRaw(false);
+    return error;
+  }
+  raw_ = true;
+  return {};
+}
+
+std::error_code Terminal::EndIo() {
+  const std::error_code flushed = Flush();
+  if (!raw_) return flushed;
+  const std::error_code restored = SetModes(original_);
+  if (!restored) {
+    MarkRaw(false);
+    raw_ = false;
+  }
+  return flushed ? flushed : restored;
+}
+
+std::error_code Terminal::Flush() {
+  std::size_t done = 0;
+  while (done < output_.size()) {
+    const ssize_t written = sys_.Write(output_fd_, output_.data() + done, output_.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      output_.clear();
+      return LastError();
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  output_.clear();
+  return {};
+}
+
+void Terminal::MoveTo(Coord cell) {
+  if (terminal_cursor_ == cell) return;
+  output_ += vt::CursorPosition(cell);
+  terminal_cursor_ = cell;
+}
+
+std::error_code Terminal::Pump(int timeout_ms) {
+  const auto start = sys_.Now();
+  const int ready = sys_.PollInput(input_fd_, timeout_ms);
+  if (ready < 0) return errno == EINTR ? std::error_code{} : LastError();
+  if (ready == 0) {
+    decoder_.Elapse(std::chrono::duration_cast<std::chrono::milliseconds>(sys_.Now() - start));
+    return {};
+  }
+  char buffer[256];
+  const ssize_t count = sys_.Read(input_fd_, buffer, sizeof buffer);
+  if (count < 0) {
+    if (errno == EINTR || errno == EAGAIN) return {};
+    if (errno == EIO) {  // the terminal hung up
+      input_closed_ = true;
+      return {};
+    }
+    return LastError();
+  }
+  if (count == 0) {
+    input_closed_ = true;
+    decoder_.Elapse(options_.keys.escape_timeout);  // nothing more will complete a sequence
+    return {};
+  }
+  decoder_.Feed({buffer, static_cast<std::size_t>(count)});
+  return {};
+}
+
+std::error_code Terminal::QueryCursor(const Window& window, Coord& cursor) {
+  output_ += vt::kReportCursor;
+  if (std::error_code error = Flush()) return error;
+  const auto deadline = sys_.Now() + options_.report_timeout;
+  for (;;) {
+    while (std::optional<InputEvent> event = decoder_.Next()) {
+      if (const auto* report = std::get_if<CursorReport>(&*event)) {
+        cursor = {report->column - 1, report->row - 1};
+        return {};
+      }
+      if (typed_ahead_.size() < kMaxTypedAhead) typed_ahead_.push_back(std::get<Key>(*event));
+    }
+    const auto now = sys_.Now();
+    if (input_closed_ || now >= deadline) break;
+    int wait = ToMilliseconds(deadline - now);
+    if (const auto left = decoder_.TimeLeft()) wait = std::min(wait, static_cast<int>(left->count()));
+    if (std::error_code error = Pump(wait)) return error;
+  }
+  // No answer: this terminal does not report its cursor. Go on from where this backend last
+  // put it, or from the start of the bottom line, and stop asking.
+  reports_cursor_ = false;
+  cursor = terminal_cursor_.value_or(Coord{window.left, window.bottom});
+  return {};
+}
+
+std::error_code Terminal::GetInfo(ScreenInfo& info) {
+  if (std::error_code error = Flush()) return error;
+  winsize size{};
+  int columns = options_.default_columns;
+  int rows = options_.default_rows;
+  if (sys_.GetWindowSize(output_fd_, size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  }
+  info.window = {0, 0, columns - 1, rows - 1};
+  right_edge_ = info.window.right;
+  info.attribute = 0;  // the terminal's current rendition, whatever it is; never changed here
+  if (reports_cursor_) {
+    if (std::error_code error = QueryCursor(info.window, info.cursor)) return error;
+    terminal_cursor_ = info.cursor;
+  } else {
+    info.cursor = terminal_cursor_.value_or(Coord{info.window.left, info.window.bottom});
+  }
+  return {};
+}
+
+std::error_code Terminal::PutGlyph(Coord cell, Glyph glyph, Attribute) {
+  MoveTo(cell);
+  const std::string_view bytes = glyph.View();
+  const auto first = bytes.empty() ? 0u : static_cast<unsigned char>(bytes.front());
+  // A lone byte that is a control (C0, DEL, or C1 in 8-bit sets) or, in UTF-8, no character at
+  // all would act on the terminal instead of showing: show it as '?'.
+  const bool utf8 = options_.keys.encoding == KeyDecoder::Encoding::Utf8;
+  const bool unsafe = bytes.size() == 1 && (first < 0x20 || first == 0x7F || (first >= 0x80 && (utf8 || first < 0xA0)));
+  if (bytes.empty() || unsafe) {
+    output_ += '?';
+  } else {
+    output_ += bytes;
+  }
+  // At the right edge the terminal holds the cursor in a pending wrap: its place is not a cell
+  // the next character should go to, so the next one is positioned explicitly.
+  if (cell.x < right_edge_) {
+    terminal_cursor_ = Coord{cell.x + 1, cell.y};
+  } else {
+    terminal_cursor_.reset();
+  }
+  return {};
+}
+
+std::error_code Terminal::SetCursor(Coord cell) {
+  MoveTo(cell);
+  return Flush();
+}
+
+std::error_code Terminal::ScrollUp(const Window& window, Attribute) {
+  MoveTo({window.left, window.bottom});
+  output_ += vt::kIndex;
+  return {};
+}
+
+std::error_code Terminal::ReadKey(Key& key) {
+  if (std::error_code error = Flush()) return error;
+  for (;;) {
+    if (TakeResumed()) {
+      terminal_cursor_.reset();  // the shell has had the screen meanwhile
+      key = {KeyCode::Redraw, {}};
+      return {};
+    }
+    if (!typed_ahead_.empty()) {
+      key = typed_ahead_.front();
+      typed_ahead_.pop_front();
+      return {};
+    }
+    if (std::optional<InputEvent> event = decoder_.Next()) {
+      if (const Key* next = std::get_if<Key>(&*event)) {
+        key = *next;
+        return {};
+      }
+      continue;  // a late cursor report: nobody is waiting for it
+    }
+    if (input_closed_) {
+      key = {KeyCode::Closed, {}};
+      return {};
+    }
+    const std::optional<std::chrono::milliseconds> left = decoder_.TimeLeft();
+    if (std::error_code error = Pump(left ? static_cast<int>(left->count()) : -1)) return error;
+  }
+}
+
+}  // namespace console::posix

@@ -1,0 +1,100 @@
+#include "console/memory_screen.h"
+
+#include <stdexcept>
+
+namespace console {
+
+MemoryScreen::MemoryScreen(int width, int height, Attribute attribute)
+    : width_(width),
+      height_(height),
+      attribute_(attribute),
+      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), CellState{Glyph(' '), attribute}) {}
+
+void MemoryScreen::QueueText(std::string_view text) {
+  for (const char c : text) keys_.push_back({KeyCode::Char, Glyph(c)});
+}
+
+void MemoryScreen::FailOn(Operation operation, std::errc error, int nth) {
+  failure_ = Failure{operation, error, nth};
+}
+
+std::error_code MemoryScreen::Check(Operation operation) {
+  if (!failure_ || failure_->operation != operation) return {};
+  if (--failure_->countdown > 0) return {};
+  const std::errc error = failure_->error;
+  failure_.reset();
+  return std::make_error_code(error);
+}
+
+MemoryScreen::CellState& MemoryScreen::Cell(Coord cell) {
+  if (cell.x < 0 || cell.x >= width_ || cell.y < 0 || cell.y >= height_) {
+    throw std::out_of_range("cell outside the screen buffer");
+  }
+  return cells_[static_cast<std::size_t>(cell.y * width_ + cell.x)];
+}
+
+const MemoryScreen::CellState& MemoryScreen::Cell(Coord cell) const {
+  return const_cast<MemoryScreen*>(this)->Cell(cell);
+}
+
+std::string MemoryScreen::Row(int y) const {
+  std::string row;
+  for (int x = 0; x < width_; ++x) row.append(Cell({x, y}).glyph.View());
+  return row;
+}
+
+std::error_code MemoryScreen::BeginIo() {
+  if (std::error_code error = Check(Operation::BeginIo)) return error;
+  ++io_depth_;
+  return {};
+}
+
+std::error_code MemoryScreen::EndIo() {
+  --io_depth_;
+  return Check(Operation::EndIo);
+}
+
+std::error_code MemoryScreen::GetInfo(ScreenInfo& info) {
+  ++get_info_count_;
+  if (std::error_code error = Check(Operation::GetInfo)) return error;
+  info.window = {0, 0, width_ - 1, height_ - 1};
+  info.cursor = cursor_;
+  info.attribute = attribute_;
+  return {};
+}
+
+std::error_code MemoryScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attribute) {
+  if (std::error_code error = Check(Operation::PutGlyph)) return error;
+  Cell(cell) = {glyph, attribute};
+  return {};
+}
+
+std::error_code MemoryScreen::SetCursor(Coord cell) {
+  if (std::error_code error = Check(Operation::SetCursor)) return error;
+  Cell(cell);  // throws when the device aims outside the buffer
+  cursor_ = cell;
+  return {};
+}
+
+std::error_code MemoryScreen::ScrollUp(const Window& window, Attribute fill) {
+  if (std::error_code error = Check(Operation::ScrollUp)) return error;
+  for (int y = window.top; y < window.bottom; ++y) {
+    for (int x = window.left; x <= window.right; ++x) Cell({x, y}) = Cell({x, y + 1});
+  }
+  for (int x = window.left; x <= window.right; ++x) Cell({x, window.bottom}) = {Glyph(' '), fill};
+  ++scrolls_;
+  return {};
+}
+
+std::error_code MemoryScreen::ReadKey(Key& key) {
+  if (std::error_code error = Check(Operation::ReadKey)) return error;
+  if (keys_.empty()) {
+    key = {KeyCode::Closed, {}};
+  } else {
+    key = keys_.front();
+    keys_.pop_front();
+  }
+  return {};
+}
+
+}  // namespace console

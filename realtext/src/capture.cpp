@@ -1,0 +1,8 @@
+#include "realtext/realtext.h"
+#include "user_locale.h"
+
+namespace realtext {
+
+void CaptureDecimalSeparator() { DefaultFormatSettings.DecimalSeparator = detail::UserDecimalSeparator(); }
+
+}  // namespace realtext
