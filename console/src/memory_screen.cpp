@@ -11,7 +11,7 @@ MemoryScreen::MemoryScreen(int width, int height, Attribute attribute)
       cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), CellState{Glyph(' '), attribute}) {}
 
 void MemoryScreen::QueueText(std::string_view text) {
-  for (const char c : text) keys_.push_back({KeyCode::Char, Glyph(c)});
+  for (const char c : text) keys_.push_back(Key{KeyCode::Char, Glyph(c)});
 }
 
 void MemoryScreen::FailOn(Operation operation, std::errc error, int nth) {
@@ -88,12 +88,16 @@ std::error_code MemoryScreen::ScrollUp(const Window& window, Attribute fill) {
 
 std::error_code MemoryScreen::ReadKey(Key& key) {
   if (std::error_code error = Check(Operation::ReadKey)) return error;
-  if (keys_.empty()) {
-    key = {KeyCode::Closed, {}};
-  } else {
-    key = keys_.front();
+  while (!keys_.empty()) {
+    const std::variant<Key, Coord> next = keys_.front();
     keys_.pop_front();
+    if (const Key* queued = std::get_if<Key>(&next)) {
+      key = *queued;
+      return {};
+    }
+    cursor_ = std::get<Coord>(next);
   }
+  key = {KeyCode::Closed, {}};
   return {};
 }
 

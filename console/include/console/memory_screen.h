@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "console/screen.h"
@@ -21,6 +22,8 @@ class MemoryScreen final : public Screen {
 
   void PlaceCursor(Coord cell) { cursor_ = cell; }
   void QueueKey(Key key) { keys_.push_back(key); }
+  // When the reader gets this far in the queue, the cursor is moved as if by someone else.
+  void QueueCursorMove(Coord cell) { keys_.push_back(cell); }
   // Queues one Char key a byte.
   void QueueText(std::string_view text);
   // Makes the n-th next call of `operation` (1 = the next) fail with `error`.
@@ -62,7 +65,7 @@ class MemoryScreen final : public Screen {
   Attribute attribute_;
   std::vector<CellState> cells_;
   Coord cursor_;
-  std::deque<Key> keys_;
+  std::deque<std::variant<Key, Coord>> keys_;
   std::optional<Failure> failure_;
   int scrolls_ = 0;
   int io_depth_ = 0;

@@ -1,0 +1,117 @@
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "realtext/realtext.h"
+#include "shapes/shapes.h"
+
+namespace {
+
+using realtext::Single;
+using shapes::TRectangle;
+using shapes::TShape;
+
+constexpr Single kInf = std::numeric_limits<Single>::infinity();
+constexpr Single kNaN = std::numeric_limits<Single>::quiet_NaN();
+
+// Every call goes through the abstract type, as the program makes it.
+struct Through {
+  explicit Through(std::unique_ptr<TRectangle> rectangle) : owner(std::move(rectangle)), shape(*owner) {}
+  std::unique_ptr<TRectangle> owner;
+  const TShape& shape;
+};
+
+Through Rectangle(Single a, Single b) { return Through(TRectangle::Create(a, b)); }
+
+std::uint32_t Bits(Single value) { return std::bit_cast<std::uint32_t>(value); }
+
+struct AreaCase {
+  Single side_a;
+  Single side_b;
+  std::uint32_t area_bits;  // compared bit for bit, so NaN and signed zero count
+  const char* print;
+};
+
+class Shapes : public ::testing::TestWithParam<AreaCase> {
+ protected:
+  // The program's traps are on: an operation that should trap would end this test with 217.
+  static void SetUpTestSuite() { app::SetUpFloatingPoint(); }
+  void SetUp() override { realtext::DefaultFormatSettings = realtext::TFormatSettings{}; }
+};
+
+TEST_P(Shapes, AreaAndPrintThroughTheAbstractType) {
+  const AreaCase& c = GetParam();
+  const Through r = Rectangle(c.side_a, c.side_b);
+  EXPECT_EQ(Bits(r.shape.GetArea()), c.area_bits);
+  EXPECT_EQ(r.shape.Print(), c.print);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, Shapes,
+    ::testing::Values(
+        AreaCase{10.0f, 20.0f, Bits(200.0f), "Rectangle: 10 20"},
+        AreaCase{20.0f, 10.0f, Bits(200.0f), "Rectangle: 20 10"},
+        // One rounding of the exact product of the stored singles.
+        AreaCase{2.5f, 0.1f, Bits(2.5f * 0.1f), "Rectangle: 2.5 0.1000000015"},
+        AreaCase{-3.0f, 4.0f, Bits(-12.0f), "Rectangle: -3 4"},
+        AreaCase{0.0f, 5.0f, Bits(0.0f), "Rectangle: 0 5"},
+        AreaCase{-0.0f, 5.0f, Bits(-0.0f), "Rectangle: -0 5"},
+        AreaCase{kInf, 2.0f, Bits(kInf), "Rectangle: +Inf 2"},
+        AreaCase{-kInf, 2.0f, Bits(-kInf), "Rectangle: -Inf 2"},
+        AreaCase{kNaN, 2.0f, Bits(kNaN), "Rectangle: Nan 2"},
+        // Too small for the single range: zero or a subnormal, without a trap.
+        AreaCase{0x1p-80f, 0x1p-80f, Bits(0.0f), "Rectangle: 8.271806126E-25 8.271806126E-25"},
+        AreaCase{0x1p-70f, 0x1p-70f, 0x0000'0200u, "Rectangle: 8.470329473E-22 8.470329473E-22"}));  // 2^-140
+
+TEST_F(Shapes, PrintUsesTheCapturedSeparator) {
+  realtext::DefaultFormatSettings.DecimalSeparator = ',';
+  EXPECT_EQ(Rectangle(2.5f, 0.1f).shape.Print(), "Rectangle: 2,5 0,1000000015");
+  EXPECT_EQ(Rectangle(10.0f, 20.0f).shape.Print(), "Rectangle: 10 20");
+}
+
+struct TrapCase {
+  Single side_a;
+  Single side_b;
+  const char* report;
+};
+
+class ShapesTrap : public ::testing::TestWithParam<TrapCase> {};
+
+// The values pass through volatile so the compiler cannot fold the product away.
+[[noreturn]] void AreaThenExit(Single a, Single b) {
+  app::SetUpFloatingPoint();
+  volatile Single side_a = a;
+  volatile Single side_b = b;
+  const Through r = Rectangle(side_a, side_b);
+  volatile Single area = r.shape.GetArea();
+  (void)area;
+  std::exit(0);
+}
+
+TEST_P(ShapesTrap, EndsTheRunWithAReportAndStatus217) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TrapCase& c = GetParam();
+  EXPECT_EXIT(AreaThenExit(c.side_a, c.side_b), ::testing::ExitedWithCode(217), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, ShapesTrap,
+    ::testing::Values(
+        TrapCase{3e38f, 10.0f, "shapes: unhandled error: floating-point overflow"},
+        TrapCase{-3e38f, 10.0f, "shapes: unhandled error: floating-point overflow"},
+        TrapCase{kInf, 0.0f, "shapes: unhandled error: invalid floating-point operation"},
+        TrapCase{0.0f, -kInf, "shapes: unhandled error: invalid floating-point operation"}));
+
+TEST(ShapesTrap, ProductsThatNeedNoTrapStillExitNormally) {
+  // The same death-test route as above, to show it is the product that makes the 217.
+  EXPECT_EXIT(AreaThenExit(kInf, 3.0f), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(AreaThenExit(kNaN, 3.0f), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
