@@ -80,6 +80,14 @@ void KeyDecoder::Drain(bool flush) {
 
 KeyDecoder::Parse KeyDecoder::ParseOne(bool flush) {
   const auto byte = static_cast<unsigned char>(pending_.front());
+  if (discarding_) {
+    if (byte >= 0x20 && byte <= 0x7E) {
+      pending_.erase(0, 1);
+      discarding_ = byte <= 0x3F;  // the final byte ends the sequence
+      return Parse::Done;
+    }
+    discarding_ = false;  // anything else cannot belong to it: decode it normally
+  }
   if (byte == static_cast<unsigned char>(kEscape)) return ParseEscape(flush);
   if (byte >= 0x80 && options_.encoding == Encoding::Utf8) return ParseUtf8(flush);
   pending_.erase(0, 1);
@@ -112,7 +120,8 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(bool flush) {
     }
     if (i == pending_.size()) {
       if (pending_.size() > kMaxSequence) {
-        pending_.clear();  // a runaway sequence: drop it rather than grow
+        pending_.clear();  // a runaway sequence: drop it whole rather than grow
+        discarding_ = introducer == '[';
         return Parse::Done;
       }
       if (!flush) return Parse::NeedMore;

@@ -1,0 +1,144 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/key_decoder.h"
+
+namespace console {
+
+// Readable failure messages for the events.
+void PrintTo(const Key& key, std::ostream* os) {
+  *os << "Key(" << static_cast<int>(key.code);
+  for (const char c : key.glyph.View()) *os << " 0x" << std::hex << (static_cast<unsigned>(c) & 0xFFu) << std::dec;
+  *os << ")";
+}
+void PrintTo(const CursorReport& report, std::ostream* os) {
+  *os << "CursorReport(" << report.row << ", " << report.column << ")";
+}
+
+}  // namespace console
+
+namespace {
+
+using namespace std::chrono_literals;
+using console::CursorReport;
+using console::Glyph;
+using console::InputEvent;
+using console::Key;
+using console::KeyCode;
+using console::KeyDecoder;
+
+InputEvent K(KeyCode code) { return Key{code, {}}; }
+InputEvent C(std::string_view bytes) { return Key{KeyCode::Char, Glyph::FromBytes(bytes)}; }
+
+std::vector<InputEvent> Drain(KeyDecoder& decoder) {
+  std::vector<InputEvent> events;
+  while (auto event = decoder.Next()) events.push_back(*event);
+  return events;
+}
+
+// Feeds the bytes as the terminal sends them, then lets the Escape time-out pass.
+std::vector<InputEvent> Decode(std::string_view bytes, KeyDecoder::Options options = {}) {
+  KeyDecoder decoder(options);
+  decoder.Feed(bytes);
+  decoder.Elapse(options.escape_timeout);
+  return Drain(decoder);
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::vector<InputEvent> events;
+};
+
+class Decoding : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decoding, GivesTheKeys) { EXPECT_EQ(Decode(GetParam().bytes), GetParam().events); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Decoding,
+    ::testing::Values(
+        DecodeCase{"Printable", "a Z~", {C("a"), C(" "), C("Z"), C("~")}},
+        DecodeCase{"EnterAsCrOrLf", "\r\n", {K(KeyCode::Enter), K(KeyCode::Enter)}},
+        DecodeCase{"BackspaceAsDelOrBs", "\x7f\x08", {K(KeyCode::Backspace), K(KeyCode::Backspace)}},
+        DecodeCase{"CtrlD", "\x04", {K(KeyCode::EndOfInput)}},
+        DecodeCase{"OtherControlsDropped", std::string("\x01\x02\x07\x0b\x1f\0", 6), {}},
+        DecodeCase{"CsiArrows", "\x1b[C\x1b[D\x1b[A\x1b[B", {K(KeyCode::Right), K(KeyCode::Left)}},
+        DecodeCase{"Ss3Arrows", "\x1bOC\x1bOD", {K(KeyCode::Right), K(KeyCode::Left)}},
+        DecodeCase{"HomeEndForms",
+                   "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+                   {K(KeyCode::Home), K(KeyCode::End), K(KeyCode::Home), K(KeyCode::End), K(KeyCode::Home),
+                    K(KeyCode::End), K(KeyCode::Home), K(KeyCode::End)}},
+        DecodeCase{"ModifiedKeysKeepTheirMeaning", "\x1b[1;5C\x1b[1;2H", {K(KeyCode::Right), K(KeyCode::Home)}},
+        DecodeCase{"Delete", "\x1b[3~", {K(KeyCode::Delete)}},
+        DecodeCase{"UnknownSequencesDropped", "\x1b[99~\x1b[15;2~\x1b[200~x\x1b[201~\x1bOP", {C("x")}},
+        DecodeCase{"CursorReport", "\x1b[12;40R", {InputEvent{CursorReport{12, 40}}}},
+        DecodeCase{"KeysAroundAReportSurvive", "ab\x1b[3;1Rc", {C("a"), C("b"), InputEvent{CursorReport{3, 1}}, C("c")}},
+        DecodeCase{"LoneEscape", "\x1b", {K(KeyCode::Escape)}},
+        DecodeCase{"DoubleEscape", "\x1b\x1b", {K(KeyCode::Escape), K(KeyCode::Escape)}},
+        DecodeCase{"EscapeThenArrow", "\x1b\x1b[D", {K(KeyCode::Escape), K(KeyCode::Left)}},
+        DecodeCase{"AltLetterDropped", "\x1b" "bx", {C("x")}},
+        DecodeCase{"Utf8TwoThreeFour", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", {C("\xc3\xa9"), C("\xe2\x82\xac"), C("\xf0\x9f\x98\x80")}},
+        DecodeCase{"Utf8BrokenDropped", "\xc3x\x80\xff\xe2\x82y", {C("x"), C("y")}},
+        DecodeCase{"Utf8OverlongAndSurrogateDropped", "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80z", {C("z")}},
+        DecodeCase{"Utf8C1ControlsDropped", "\xc2\x9b" "1m", {C("1"), C("m")}}),
+    [](const ::testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b");
+  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{});
+  ASSERT_TRUE(decoder.TimeLeft().has_value());
+  decoder.Elapse(10ms);
+  decoder.Feed("[");
+  decoder.Elapse(10ms);
+  decoder.Feed("D\xc3");
+  decoder.Feed("\xa9");
+  EXPECT_EQ(Drain(decoder), (std::vector<InputEvent>{K(KeyCode::Left), C("\xc3\xa9")}));
+  EXPECT_FALSE(decoder.TimeLeft().has_value());
+}
+
+TEST(KeyDecoder, EscapeWaitsForItsTimeOutThenStandsAlone) {
+  KeyDecoder decoder(KeyDecoder::Options{.escape_timeout = 50ms});
+  decoder.Feed("\x1b");
+  decoder.Elapse(30ms);
+  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{});
+  EXPECT_EQ(decoder.TimeLeft(), 20ms);
+  decoder.Elapse(20ms);
+  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{K(KeyCode::Escape)});
+  // Text typed after the time-out is text, not the tail of a sequence.
+  decoder.Feed("[D");
+  EXPECT_EQ(Drain(decoder), (std::vector<InputEvent>{C("["), C("D")}));
+}
+
+TEST(KeyDecoder, TimedOutSequenceStartIsEscapeThenText) {
+  EXPECT_EQ(Decode("\x1b["), (std::vector<InputEvent>{K(KeyCode::Escape), C("[")}));
+  EXPECT_EQ(Decode("\xe2\x82"), std::vector<InputEvent>{});  // half a character is nothing
+}
+
+TEST(KeyDecoder, RunawaySequenceIsDroppedAndMemoryStaysBounded) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[" + std::string(10000, '1'));
+  decoder.Feed("~x");  // '~' ends the sequence
+  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{C("x")});
+}
+
+TEST(KeyDecoder, QueueOfUntakenEventsIsBounded) {
+  KeyDecoder decoder;
+  decoder.Feed(std::string(KeyDecoder::kMaxEvents + 100, 'a'));
+  EXPECT_EQ(Drain(decoder).size(), KeyDecoder::kMaxEvents);
+}
+
+TEST(KeyDecoder, EightBitSetTakesHighBytesAsCharacters) {
+  const KeyDecoder::Options latin1{.encoding = KeyDecoder::Encoding::SingleByte};
+  EXPECT_EQ(Decode("\xe9\xa0\x9b" "a", latin1), (std::vector<InputEvent>{C("\xe9"), C("\xa0"), C("a")}));
+}
+
+TEST(KeyDecoder, CharactersThatDoNotTakeOneCellAreDropped) {
+  const KeyDecoder::Options narrow_only{.single_cell = [](char32_t code) { return code < 0x1100; }};
+  EXPECT_EQ(Decode("\xc3\xa9\xe4\xb8\xad" "a", narrow_only), (std::vector<InputEvent>{C("\xc3\xa9"), C("a")}));
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fake_sys.h"
+#include "posix/terminal.h"
+
+namespace {
+
+using console::Coord;
+using console::Glyph;
+using console::Key;
+using console::KeyCode;
+using console::ScreenInfo;
+using console::Window;
+using console::posix::Terminal;
+using console::testing::FakeSys;
+
+std::size_t Count(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  TerminalTest() { sys.answer_cursor = "\x1b[5;9R"; }
+  Terminal& Make(Terminal::Options options = {}) {
+    terminal.emplace(0, 1, sys, options);
+    return *terminal;
+  }
+  FakeSys sys;
+  std::optional<Terminal> terminal;
+};
+
+TEST_F(TerminalTest, RawModeOnlyBetweenBeginAndEndAndTheOriginalComesBack) {
+  const termios original = sys.modes;
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  EXPECT_EQ(sys.last_when, TCSANOW) << "keys typed before the switch must not be flushed";
+  EXPECT_EQ(sys.modes.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_NE(sys.modes.c_lflag & ISIG, 0u) << "Ctrl-C still interrupts";
+  EXPECT_EQ(sys.modes.c_iflag & ICRNL, 0u);
+  EXPECT_EQ(sys.modes.c_oflag, original.c_oflag);
+  ASSERT_FALSE(t.EndIo());
+  EXPECT_EQ(sys.modes.c_lflag, original.c_lflag);
+  EXPECT_EQ(sys.modes.c_iflag, original.c_iflag);
+}
+
+TEST_F(TerminalTest, FailedOrPartialModeChangeIsAnError) {
+  sys.set_error = EIO;
+  EXPECT_EQ(Make().BeginIo(), std::error_code(EIO, std::generic_category()));
+  sys.set_error.reset();
+  sys.ignore_lflag = true;
+  EXPECT_EQ(Make().BeginIo(), std::make_error_code(std::errc::operation_not_supported));
+}
+
+TEST_F(TerminalTest, DestroyedInRawModeRestoresTheTerminal) {
+  const termios original = sys.modes;
+  ASSERT_FALSE(Make().BeginIo());
+  terminal.reset();
+  EXPECT_EQ(sys.modes.c_lflag, original.c_lflag);
+}
+
+TEST_F(TerminalTest, InfoComesFromTheWindowSizeAndTheCursorReport) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.window, (Window{0, 0, 79, 23}));
+  EXPECT_EQ(info.cursor, (Coord{8, 4}));
+  sys.window = {0, 0, 0, 0};  // a terminal that knows no size
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.window, (Window{0, 0, 79, 23}));
+}
+
+TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {
+  sys.answer_cursor.reset();
+  sys.input = {"ab", "\x1b[", "C\x1b[2;3R", "c"};
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.cursor, (Coord{2, 1}));
+  Key key;
+  std::string seen;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_FALSE(t.ReadKey(key));
+    seen += key.code == KeyCode::Char ? std::string(key.glyph.View()) : std::string("<right>");
+  }
+  EXPECT_EQ(seen, "ab<right>c");
+}
+
+TEST_F(TerminalTest, UnansweredQueryTimesOutOnceAndIsNotAskedAgain) {
+  sys.answer_cursor.reset();
+  Terminal::Options options;
+  options.report_timeout = std::chrono::milliseconds(300);
+  Terminal& t = Make(options);
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.cursor, (Coord{0, 23})) << "start of the bottom line";
+  ASSERT_FALSE(t.PutGlyph({0, 23}, Glyph('x'), 0));
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.cursor, (Coord{1, 23})) << "then where this backend left it";
+  EXPECT_EQ(Count(sys.output, "\x1b[6n"), 1u);
+}
+
+TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));  // the terminal's cursor is at (8, 4)
+  sys.output.clear();
+  ASSERT_FALSE(t.PutGlyph({8, 4}, Glyph('a'), 0));
+  ASSERT_FALSE(t.PutGlyph({9, 4}, Glyph('b'), 0));
+  ASSERT_FALSE(t.PutGlyph({79, 4}, Glyph('c'), 0));
+  ASSERT_FALSE(t.PutGlyph({0, 5}, Glyph::FromBytes("\xc3\xa9"), 0));
+  ASSERT_FALSE(t.SetCursor({1, 5}));
+  EXPECT_EQ(sys.output, "ab\x1b[5;80Hc\x1b[6;1H\xc3\xa9");
+}
+
+TEST_F(TerminalTest, ControlBytesAreNeverSentRaw) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  for (const char byte : std::string("\x1b\x07\x7f\x9b\xff\r", 6)) ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph(byte), 0));
+  ASSERT_FALSE(t.SetCursor({0, 0}));
+  EXPECT_EQ(sys.output, "\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H");
+}
+
+TEST_F(TerminalTest, ScrollIsAnIndexOnTheBottomLine) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.ScrollUp({0, 0, 79, 23}, 0));
+  ASSERT_FALSE(t.SetCursor({0, 23}));
+  EXPECT_EQ(sys.output, "\x1b[24;1H\x1b" "D");
+}
+
+TEST_F(TerminalTest, FailedWriteIsReported) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_error = ENOSPC;
+  EXPECT_EQ(t.SetCursor({1, 0}), std::error_code(ENOSPC, std::generic_category()));
+}
+
+struct EndCase {
+  const char* name;
+  std::optional<int> read_error;
+  KeyCode expected;
+  bool failed;
+};
+
+class TerminalEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TerminalEnd, EndOfInputClosesAndOtherErrorsAreReported) {
+  FakeSys sys;
+  sys.read_error = GetParam().read_error;
+  Terminal t(0, 1, sys, {});
+  Key key;
+  const std::error_code error = t.ReadKey(key);
+  EXPECT_EQ(static_cast<bool>(error), GetParam().failed);
+  if (!error) {
+    EXPECT_EQ(key.code, GetParam().expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, TerminalEnd,
+    ::testing::Values(EndCase{"EndOfFile", std::nullopt, KeyCode::Closed, false},
+                      EndCase{"HangUp", EIO, KeyCode::Closed, false},
+                      EndCase{"BadDescriptor", EBADF, KeyCode::Closed, true}),
+    [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
+
+TEST_F(TerminalTest, LoneEscapeComesOutAfterItsTimeOutWithoutBlocking) {
+  sys.input = {"\x1b"};
+  Terminal& t = Make();
+  Key key;
+  ASSERT_FALSE(t.ReadKey(key));
+  EXPECT_EQ(key.code, KeyCode::Escape);
+  EXPECT_FALSE(sys.closed) << "the wait was bounded by the Escape time-out, not unlimited";
+}
+
+}  // namespace

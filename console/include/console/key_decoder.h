@@ -70,6 +70,7 @@ class KeyDecoder {
   std::string pending_;
   std::deque<InputEvent> events_;
   std::chrono::milliseconds idle_{0};
+  bool discarding_ = false;  // inside an overlong sequence, dropping bytes up to its final byte
 };
 
 }  // namespace console
