@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/ioctl.h>
 
@@ -180,6 +181,10 @@ std::error_code Terminal::GetInfo(ScreenInfo& info) {
   info.attribute = 0;  // the terminal's current rendition, whatever it is; never changed here
   if (reports_cursor_) {
     if (std::error_code error = QueryCursor(info.window, info.cursor)) return error;
+    // A report from outside the window (a terminal resized meanwhile, or a stray answer) is
+    // brought back inside it.
+    info.cursor.x = std::clamp(info.cursor.x, info.window.left, info.window.right);
+    info.cursor.y = std::clamp(info.cursor.y, info.window.top, info.window.bottom);
     terminal_cursor_ = info.cursor;
   } else {
     info.cursor = terminal_cursor_.value_or(Coord{info.window.left, info.window.bottom});
