@@ -142,14 +142,14 @@ std::error_code Terminal::Pump(int timeout_ms) {
   return {};
 }
 
-std::error_code Terminal::QueryCursor(const Window& window, Coord& cursor) {
+std::error_code Terminal::QueryCursor(std::optional<Coord>& reported) {
   output_ += vt::kReportCursor;
   if (std::error_code error = Flush()) return error;
   const auto deadline = sys_.Now() + options_.report_timeout;
   for (;;) {
     while (std::optional<InputEvent> event = decoder_.Next()) {
       if (const auto* report = std::get_if<CursorReport>(&*event)) {
-        cursor = {report->column - 1, report->row - 1};
+        reported = Coord{report->column - 1, report->row - 1};
         return {};
       }
       if (typed_ahead_.size() < kMaxTypedAhead) typed_ahead_.push_back(std::get<Key>(*event));
@@ -160,10 +160,7 @@ std::error_code Terminal::QueryCursor(const Window& window, Coord& cursor) {
     if (const auto left = decoder_.TimeLeft()) wait = std::min(wait, static_cast<int>(left->count()));
     if (std::error_code error = Pump(wait)) return error;
   }
-  // No answer: this terminal does not report its cursor. Go on from where this backend last
-  // put it, or from the start of the bottom line, and stop asking.
-  reports_cursor_ = false;
-  cursor = terminal_cursor_.value_or(Coord{window.left, window.bottom});
+  reports_cursor_ = false;  // this terminal does not answer; do not make the user wait again
   return {};
 }
 
@@ -179,14 +176,21 @@ std::error_code Terminal::GetInfo(ScreenInfo& info) {
   info.window = {0, 0, columns - 1, rows - 1};
   right_edge_ = info.window.right;
   info.attribute = 0;  // the terminal's current rendition, whatever it is; never changed here
+  std::optional<Coord> reported;
   if (reports_cursor_) {
-    if (std::error_code error = QueryCursor(info.window, info.cursor)) return error;
+    if (std::error_code error = QueryCursor(reported)) return error;
+  }
+  if (reported) {
     // A report from outside the window (a terminal resized meanwhile, or a stray answer) is
     // brought back inside it.
-    info.cursor.x = std::clamp(info.cursor.x, info.window.left, info.window.right);
-    info.cursor.y = std::clamp(info.cursor.y, info.window.top, info.window.bottom);
-    terminal_cursor_ = info.cursor;
+    reported->x = std::clamp(reported->x, info.window.left, info.window.right);
+    reported->y = std::clamp(reported->y, info.window.top, info.window.bottom);
+    terminal_cursor_ = reported;
+    info.cursor = *reported;
   } else {
+    // Without a report: where this backend last put the cursor or, before it has put it
+    // anywhere, the start of the bottom line. That guess is not recorded as the terminal's
+    // cursor, so the first character drawn moves the real cursor there.
     info.cursor = terminal_cursor_.value_or(Coord{info.window.left, info.window.bottom});
   }
   return {};

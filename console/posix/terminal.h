@@ -45,7 +45,8 @@ class Terminal final : public Screen {
   // Reads what the terminal has sent and feeds it to the decoder, waiting at most `timeout_ms`
   // (negative: without limit). Sets input_closed_ at end of input.
   std::error_code Pump(int timeout_ms);
-  std::error_code QueryCursor(const Window& window, Coord& cursor);
+  // Asks the terminal where its cursor is; `reported` stays empty when it does not answer.
+  std::error_code QueryCursor(std::optional<Coord>& reported);
   void MoveTo(Coord cell);
 
   int input_fd_;

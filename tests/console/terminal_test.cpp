@@ -104,6 +104,8 @@ TEST_F(TerminalTest, UnansweredQueryTimesOutOnceAndIsNotAskedAgain) {
   ASSERT_FALSE(t.GetInfo(info));
   EXPECT_EQ(info.cursor, (Coord{1, 23})) << "then where this backend left it";
   EXPECT_EQ(Count(sys.output, "\x1b[6n"), 1u);
+  ASSERT_FALSE(t.SetCursor({1, 23}));
+  EXPECT_TRUE(sys.output.ends_with("\x1b[24;1Hx")) << "the guess is not where the real cursor is: move it there";
 }
 
 TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
