@@ -182,11 +182,10 @@ std::error_code Terminal::GetInfo(ScreenInfo& info) {
   }
   if (reported) {
     // A report from outside the window (a terminal resized meanwhile, or a stray answer) is
-    // brought back inside it.
-    reported->x = std::clamp(reported->x, info.window.left, info.window.right);
-    reported->y = std::clamp(reported->y, info.window.top, info.window.bottom);
-    terminal_cursor_ = reported;
-    info.cursor = *reported;
+    // brought back inside it, and then is not where the real cursor is.
+    info.cursor = {std::clamp(reported->x, info.window.left, info.window.right),
+                   std::clamp(reported->y, info.window.top, info.window.bottom)};
+    terminal_cursor_ = info.cursor == *reported ? reported : std::nullopt;
   } else {
     // Without a report: where this backend last put the cursor or, before it has put it
     // anywhere, the start of the bottom line. That guess is not recorded as the terminal's
