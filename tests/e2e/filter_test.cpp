@@ -93,13 +93,7 @@ struct Spawn {
 pid_t Start(const Spawn& spawn, int input, int output, int error) {
   std::vector<std::string> arguments{spawn.program};
   arguments.insert(arguments.end(), spawn.arguments.begin(), spawn.arguments.end());
-  std::vector<std::string> environment = e2e::ProgramEnvironment(spawn.environment);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& setting : environment) envp.push_back(setting.data());
-  envp.push_back(nullptr);
+  const e2e::ExecVectors exec(std::move(arguments), e2e::ProgramEnvironment(spawn.environment));
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -125,7 +119,7 @@ pid_t Start(const Spawn& spawn, int input, int output, int error) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  const int failed = posix_spawn(&pid, exec.Path(), &actions, &attributes, exec.Argv(), exec.Envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   EXPECT_EQ(failed, 0) << std::strerror(failed);
@@ -155,6 +149,20 @@ struct Outcome {
   std::string out;
   std::string err;
 };
+
+// Runs the program with `input_fd` as its stdin, its stdout and stderr on pipes read whole.
+Outcome RunWithInput(int input_fd, const Spawn& spawn = {}) {
+  Pipe out = MakePipe();
+  Pipe err = MakePipe();
+  const pid_t pid = Start(spawn, input_fd, out.write.get(), err.write.get());
+  out.write.Close();
+  err.write.Close();
+  Outcome outcome;
+  outcome.status = Finish(pid);
+  outcome.out = ReadAll(out.read.get());
+  outcome.err = ReadAll(err.read.get());
+  return outcome;
+}
 
 // How the program's stdin is set up: a pipe holding `bytes` then end of input, or one of the
 // others.
@@ -330,15 +338,9 @@ Fd TemporaryFile(const std::string& content) {
 TEST_P(FileInput, OffsetIsPutBackJustAfterTheLineEnd) {
   const Rest& c = GetParam();
   const Fd file = TemporaryFile(c.content);
-  Pipe out = MakePipe();
-  Pipe err = MakePipe();
-  const pid_t pid = Start({}, file.get(), out.write.get(), err.write.get());
-  out.write.Close();
-  err.write.Close();
-  const std::optional<int> status = Finish(pid);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(err.read.get());
-  EXPECT_EQ(ReadAll(out.read.get()), kLine);
+  const Outcome outcome = RunWithInput(file.get());
+  EXPECT_TRUE(ExitedWith(outcome, 0));
+  EXPECT_EQ(outcome.out, kLine);
   EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), c.offset);
   EXPECT_EQ(ReadAll(file.get()), c.content.substr(static_cast<std::size_t>(c.offset)));
 }
@@ -358,18 +360,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(E2eFilter, NextCommandReadsTheRestOfAFile) {
   const Fd file = TemporaryFile("first\nrest\n");
-  Pipe out = MakePipe();
-  Pipe err = MakePipe();
   Spawn shell;
   shell.program = "/bin/sh";
   shell.arguments = {"-c", "\"$0\" && cat", SHAPES_BINARY};
-  const pid_t pid = Start(shell, file.get(), out.write.get(), err.write.get());
-  out.write.Close();
-  err.write.Close();
-  const std::optional<int> status = Finish(pid);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(err.read.get());
-  EXPECT_EQ(ReadAll(out.read.get()), kLine + "rest\n");
+  const Outcome outcome = RunWithInput(file.get(), shell);
+  EXPECT_TRUE(ExitedWith(outcome, 0));
+  EXPECT_EQ(outcome.out, kLine + "rest\n");
 }
 
 // A pipe cannot be sought back: the program must not read past the line end.
@@ -377,15 +373,9 @@ TEST(E2eFilter, RestOfAPipeIsLeftInThePipe) {
   Pipe in = MakePipe();
   WriteAll(in.write.get(), "first\nrest\n");
   in.write.Close();
-  Pipe out = MakePipe();
-  Pipe err = MakePipe();
-  const pid_t pid = Start({}, in.read.get(), out.write.get(), err.write.get());
-  out.write.Close();
-  err.write.Close();
-  const std::optional<int> status = Finish(pid);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(err.read.get());
-  EXPECT_EQ(ReadAll(out.read.get()), kLine);
+  const Outcome outcome = RunWithInput(in.read.get());
+  EXPECT_TRUE(ExitedWith(outcome, 0));
+  EXPECT_EQ(outcome.out, kLine);
   EXPECT_EQ(ReadAll(in.read.get()), "rest\n");
 }
 
@@ -415,15 +405,9 @@ TEST(E2eFilter, InputFromATerminalWithOutputToAPipe) {
   termios before{};
   ASSERT_EQ(::tcgetattr(terminal.slave.get(), &before), 0);
   ASSERT_NO_FATAL_FAILURE(WriteAll(terminal.master.get(), "typed\nnext\n"));
-  Pipe out = MakePipe();
-  Pipe err = MakePipe();
-  const pid_t pid = Start({}, terminal.slave.get(), out.write.get(), err.write.get());
-  out.write.Close();
-  err.write.Close();
-  const std::optional<int> status = Finish(pid);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadAll(err.read.get());
-  EXPECT_EQ(ReadAll(out.read.get()), kLine);
+  const Outcome outcome = RunWithInput(terminal.slave.get());
+  EXPECT_TRUE(ExitedWith(outcome, 0));
+  EXPECT_EQ(outcome.out, kLine);
   termios after{};
   ASSERT_EQ(::tcgetattr(terminal.slave.get(), &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);

@@ -156,6 +156,17 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::str
   return environment;
 }
 
+ExecVectors::ExecVectors(std::vector<std::string> arguments, std::vector<std::string> environment) {
+  const std::size_t argument_count = arguments.size();
+  strings_ = std::move(arguments);
+  strings_.insert(strings_.end(), environment.begin(), environment.end());
+  for (std::size_t i = 0; i < strings_.size(); ++i) {
+    (i < argument_count ? argv_ : envp_).push_back(strings_[i].data());
+  }
+  argv_.push_back(nullptr);
+  envp_.push_back(nullptr);
+}
+
 int EmulatorCallbacks::PushLine(int columns, const VTermScreenCell* cells, void* user) {
   static_cast<PtySession*>(user)->scrolled_off_.push_back(CellsText(cells, columns));
   return 1;
@@ -181,16 +192,9 @@ PtySession::PtySession(const RunOptions& options)
   if (!options.shown_before.empty()) ShowOnScreen(options.shown_before);
 
   // Everything the child needs is made here: after the fork it only makes system calls.
-  const std::string path = SHAPES_BINARY;
-  std::vector<std::string> arguments{path};
+  std::vector<std::string> arguments{SHAPES_BINARY};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> environment = ProgramEnvironment(options.environment);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& setting : environment) envp.push_back(setting.data());
-  envp.push_back(nullptr);
+  const ExecVectors exec(std::move(arguments), ProgramEnvironment(options.environment));
 
   std::array<int, 2> go{-1, -1};
   std::array<int, 2> reports{-1, -1};
@@ -211,7 +215,7 @@ PtySession::PtySession(const RunOptions& options)
   if (shell_ == 0) {
     ::close(go[1]);
     ::close(reports[0]);
-    RunMiniShell(go[0], reports[1], path.c_str(), argv.data(), envp.data());
+    RunMiniShell(go[0], reports[1], exec.Path(), exec.Argv(), exec.Envp());
   }
   ::close(go[0]);
   ::close(reports[1]);

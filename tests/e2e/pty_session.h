@@ -56,6 +56,23 @@ struct RunOptions {
 // the leak checker's suppression of a known glibc leak (see lsan_suppressions.txt).
 std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::string, std::string>>& settings);
 
+// The argument and environment vectors for exec, with the strings they point into. Made before a
+// fork, so that the child needs no allocation.
+class ExecVectors {
+ public:
+  ExecVectors(std::vector<std::string> arguments, std::vector<std::string> environment);
+  ExecVectors(const ExecVectors&) = delete;
+  ExecVectors& operator=(const ExecVectors&) = delete;
+  const char* Path() const { return strings_.front().c_str(); }
+  char* const* Argv() const { return argv_.data(); }
+  char* const* Envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 class PtySession {
  public:
   explicit PtySession(const RunOptions& options = {});
