@@ -1,7 +1,6 @@
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fenv.h>
 #include <string_view>
 #include <unistd.h>

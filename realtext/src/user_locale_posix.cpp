@@ -1,6 +1,5 @@
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <langinfo.h>
 #include <locale.h>
