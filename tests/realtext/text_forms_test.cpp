@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{Bits(0x1p-15f), " 3.051757812E-05", "0.00003051757812"},
         // 100000.03125 is a tie too; rounding to even here means rounding down to ...3112.
         FormCase{Bits(100000.03125f), " 1.000000312E+05", "100000.0312"},
+        // 1.99999999964E-23 carries through nine 9s into a new leading digit.
+        FormCase{0x19C1'6D9Au, " 2.000000000E-23", "2E-23"},
         // Notation switches where the rounded exponent does: 9 and 10, -5 and -6.
         FormCase{Bits(9999999000.0f), " 9.999998976E+09", "9999998976"},
         FormCase{Bits(10000001000.0f), " 1.000000102E+10", "1.000000102E10"},
