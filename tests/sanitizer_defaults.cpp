@@ -2,8 +2,6 @@
 
 extern "C" {
 
-// glibc keeps the search path it builds from LOCPATH with each locale it loads from there, for
-// the life of the process. Only the tests set LOCPATH.
-const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\nleak:__argz_create_sep\n"; }
+const char* __lsan_default_options() { return "print_suppressions=0:suppressions=" SHAPES_LEAK_SUPPRESSIONS; }
 
 }

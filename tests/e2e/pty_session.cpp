@@ -151,7 +151,7 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::str
   const bool own_leak_options = std::any_of(settings.begin(), settings.end(),
                                             [](const auto& setting) { return setting.first == "LSAN_OPTIONS"; });
   if (!own_leak_options) {
-    environment.emplace_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" E2E_LEAK_SUPPRESSIONS);
+    environment.emplace_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" SHAPES_LEAK_SUPPRESSIONS);
   }
   return environment;
 }
