@@ -39,7 +39,7 @@ struct ScreenInfo {
 class Glyph {
  public:
   Glyph() = default;
-  explicit Glyph(char byte) : size_(1) { bytes_[0] = byte; }
+  explicit Glyph(char c) : size_(1) { bytes_[0] = c; }
   // The bytes of one character; text longer than four bytes is cut to four.
   static Glyph FromBytes(std::string_view bytes) {
     Glyph glyph;

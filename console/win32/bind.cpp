@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "console/console.h"
+#include "console/device.h"
+#include "console_screen.h"
+#include "stream.h"
+
+namespace console {
+namespace {
+
+using win32::ConsoleScreen;
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
+}
+
+class WindowsConsole final : public Console {
+ public:
+  WindowsConsole(HANDLE input, HANDLE output) : screen_(input, output), device_(screen_) {}
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+
+  std::error_code Bind() { return device_.Bind(); }
+  std::error_code Write(std::string_view text) override { return device_.Write(text); }
+  std::error_code WriteLineEnd() override { return device_.WriteLineEnd(); }
+  std::error_code ReadLine(std::string& line) override { return device_.ReadLine(line); }
+
+ private:
+  ConsoleScreen screen_;
+  Device device_;
+};
+
+}  // namespace
+
+std::error_code Bind(std::unique_ptr<Console>& bound) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  // GetConsoleMode, not _isatty: the C library calls any character device a tty, NUL included.
+  if (IsConsole(input) && IsConsole(output)) {
+    auto console = std::make_unique<WindowsConsole>(input, output);
+    if (std::error_code error = console->Bind()) return error;
+    bound = std::move(console);
+    return {};
+  }
+  bound = std::make_unique<win32::StreamConsole>(input, output);
+  return {};
+}
+
+void EmergencyRestore() noexcept { win32::RestoreCodePage(); }
+
+}  // namespace console

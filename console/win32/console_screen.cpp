@@ -1,0 +1,103 @@
+#include "console_screen.h"
+
+#include <atomic>
+
+#include "keys.h"
+
+namespace console::win32 {
+namespace {
+
+// The code page to put back if the process ends between BeginIo and EndIo.
+std::atomic<UINT> code_page_to_restore{0};
+
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+std::error_code Check(BOOL ok) { return ok ? std::error_code{} : LastError(); }
+
+COORD ToCoord(Coord cell) { return {static_cast<SHORT>(cell.x), static_cast<SHORT>(cell.y)}; }
+
+}  // namespace
+
+std::error_code ConsoleScreen::BeginIo() {
+  const UINT current = ::GetConsoleOutputCP();
+  if (current == 0) return LastError();
+  const UINT ansi = ::GetACP();
+  if (current == ansi) return {};
+  if (!::SetConsoleOutputCP(ansi)) return LastError();
+  previous_code_page_ = current;
+  code_page_to_restore.store(current);
+  return {};
+}
+
+std::error_code ConsoleScreen::EndIo() {
+  if (previous_code_page_ == 0) return {};
+  const UINT previous = previous_code_page_;
+  previous_code_page_ = 0;
+  code_page_to_restore.store(0);
+  return Check(::SetConsoleOutputCP(previous));
+}
+
+std::error_code ConsoleScreen::GetInfo(ScreenInfo& info) {
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  if (!::GetConsoleScreenBufferInfo(output_, &buffer)) return LastError();
+  info.window = {buffer.srWindow.Left, buffer.srWindow.Top, buffer.srWindow.Right, buffer.srWindow.Bottom};
+  info.cursor = {buffer.dwCursorPosition.X, buffer.dwCursorPosition.Y};
+  info.attribute = buffer.wAttributes;
+  return {};
+}
+
+std::error_code ConsoleScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attribute) {
+  const std::string_view bytes = glyph.View();
+  DWORD written = 0;
+  if (!::WriteConsoleOutputCharacterA(output_, bytes.data(), static_cast<DWORD>(bytes.size()), ToCoord(cell),
+                                      &written)) {
+    return LastError();
+  }
+  const WORD colour = attribute;
+  return Check(::WriteConsoleOutputAttribute(output_, &colour, 1, ToCoord(cell), &written));
+}
+
+std::error_code ConsoleScreen::SetCursor(Coord cell) {
+  return Check(::SetConsoleCursorPosition(output_, ToCoord(cell)));
+}
+
+std::error_code ConsoleScreen::ScrollUp(const Window& window, Attribute fill) {
+  // The whole window moves up one line inside itself: its top line falls outside the clip and
+  // is gone, and the bottom line it leaves is filled.
+  const SMALL_RECT area{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top),
+                        static_cast<SHORT>(window.right), static_cast<SHORT>(window.bottom)};
+  const COORD destination{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top - 1)};
+  CHAR_INFO blank{};
+  blank.Char.AsciiChar = ' ';
+  blank.Attributes = fill;
+  return Check(::ScrollConsoleScreenBufferA(output_, &area, &area, destination, &blank));
+}
+
+std::error_code ConsoleScreen::ReadKey(Key& key) {
+  if (repeats_left_ > 0) {
+    --repeats_left_;
+    key = repeated_;
+    return {};
+  }
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (!::ReadConsoleInputA(input_, &record, 1, &count)) return LastError();
+    if (count == 0 || record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+    const std::optional<Key> translated = TranslateKey(event);
+    if (!translated) continue;
+    key = *translated;
+    // A key held down arrives as one event with a count of presses.
+    repeated_ = key;
+    repeats_left_ = event.wRepeatCount > 1 ? static_cast<WORD>(event.wRepeatCount - 1) : WORD{0};
+    return {};
+  }
+}
+
+void RestoreCodePage() noexcept {
+  const UINT previous = code_page_to_restore.exchange(0);
+  if (previous != 0) ::SetConsoleOutputCP(previous);
+}
+
+}  // namespace console::win32

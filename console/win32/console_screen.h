@@ -1,0 +1,38 @@
+// The Win32 console as the device's screen: every operation is one console call on the
+// standard handles.
+#pragma once
+
+#include <windows.h>
+
+#include "console/screen.h"
+
+namespace console::win32 {
+
+class ConsoleScreen final : public Screen {
+ public:
+  ConsoleScreen(HANDLE input, HANDLE output) : input_(input), output_(output) {}
+
+  // Shows the system's ANSI code page for the duration; the previous one is put back at EndIo.
+  std::error_code BeginIo() override;
+  std::error_code EndIo() override;
+
+  std::error_code GetInfo(ScreenInfo& info) override;
+  std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override;
+  std::error_code SetCursor(Coord cell) override;
+  std::error_code ScrollUp(const Window& window, Attribute fill) override;
+  // Blocks in ReadConsoleInputA: wine's console hands input only to a pending read, and a
+  // blocked read costs nothing while the user thinks.
+  std::error_code ReadKey(Key& key) override;
+
+ private:
+  HANDLE input_;
+  HANDLE output_;
+  UINT previous_code_page_ = 0;  // 0: nothing to put back
+  Key repeated_;                 // a held key's further presses, still to hand out
+  WORD repeats_left_ = 0;
+};
+
+// Puts back the code page an interrupted BeginIo switched away from; for the fatal-error path.
+void RestoreCodePage() noexcept;
+
+}  // namespace console::win32

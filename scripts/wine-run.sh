@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a Windows program under 64-bit wine for the tests and the build's own checks:
+#
+#   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+#
+# PREFIX is the wine prefix to use (made on first use). The first caller also starts the one
+# wineserver that every later run shares, with its output detached: wine's background services
+# inherit the descriptors of whoever starts them, and would otherwise keep a test runner's pipe
+# open long after the test has ended.
+set -euo pipefail
+
+prefix=$1
+shift
+
+export WINEPREFIX=$prefix
+export WINEARCH=win64
+# Quiet wine's own diagnostics, and skip the .NET and HTML engines a new prefix offers to fetch.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  # The server and the services it starts live on: they must not inherit the lock.
+  # A server lingers 10 minutes after its last client: long enough for a whole test run, short
+  # enough not to outlive it by much when nobody stops it.
+  wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || true
+  if [ ! -f "$prefix/system.reg" ]; then
+    "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
+  fi
+) 9>"$prefix.lock"
+
+# Windows programs end their lines with "\r\n"; a test runner that lists tests by their lines
+# would take the "\r" as part of each name.
+case " $* " in
+  *" --gtest_list_tests "*)
+    "$wine" "$@" | tr -d '\r'
+    exit "${PIPESTATUS[0]}"
+    ;;
+esac
+exec "$wine" "$@"
