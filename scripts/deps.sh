@@ -15,3 +15,5 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++)
+# The cross compilers for 64-bit Windows.
+WINDOWS_PACKAGES=(mingw-w64)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
-# build, and the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the 64-bit
+# Windows build with its tests run under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-install_missing "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev libvterm-dev pkg-config locales
+install_missing "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev libvterm-dev pkg-config locales \
+  "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux
 jobs=$(nproc)
 for preset in release asan; do
   echo "== $preset"
@@ -12,3 +14,11 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== windows"
+# The tests share one wineserver, which outlives them by design; stop it when done.
+wine_prefix=$PWD/build/windows/wine/prefix
+trap 'WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1 || true' EXIT
+cmake --preset windows -DSHAPES_BUILD_TESTS=ON >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"

@@ -9,7 +9,7 @@
 # open long after the test has ended.
 set -euo pipefail
 
-prefix=$1
+prefix=$(realpath -m "$1")  # wine takes only an absolute one
 shift
 
 export WINEPREFIX=$prefix

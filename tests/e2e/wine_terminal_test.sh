@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The Windows program in a real terminal: wine's console on an 80x24 tmux pane. The screen is
+# compared, never the bytes: wine redraws with sequences of its own.
+#
+#   wine_terminal_test.sh WINE_RUN PREFIX SHAPES_EXE
+set -euo pipefail
+
+wine_run=$1
+prefix=$2
+program=$3
+
+work=$(mktemp -d)
+socket="shapes-e2e-$$"
+tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  tmux_ kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  tmux_ capture-pane -p -t e2e 2>/dev/null | sed 's/^/|/' || true
+  failures=$((failures + 1))
+}
+
+# The pane's lines, trailing blanks cut; and its cursor as "column,row".
+screen() { tmux_ capture-pane -p -t e2e | sed 's/ *$//'; }
+row() { screen | sed -n "$(($1 + 1))p"; }
+cursor() { tmux_ display -p -t e2e '#{cursor_x},#{cursor_y}'; }
+
+# wait_for WHAT COMMAND...: polls until COMMAND succeeds, for at most 10 seconds.
+wait_for() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + 10))
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then
+      fail "$what"
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+row_is() { [ "$(row "$1")" = "$2" ]; }
+cursor_is() { [ "$(cursor)" = "$1" ]; }
+ended() { [ -s "$work/status" ]; }
+
+# Keys as the terminal sends them. Wine's console takes Home and End only in their xterm forms
+# (ESC [ H and ESC [ F, or ESC O H and ESC O F); the "ESC [ 1 ~" and "ESC [ 4 ~" that tmux sends
+# for its own Home and End keys reach the program as events with no key in them.
+keys() { tmux_ send-keys -t e2e "$@"; }
+text() { tmux_ send-keys -t e2e -l "$1"; }
+home() { tmux_ send-keys -t e2e -H 1b 5b 48; }
+end() { tmux_ send-keys -t e2e -H 1b 5b 46; }
+
+cat >"$work/tmux.conf" <<'CONF'
+set -g default-terminal xterm-256color
+set -g remain-on-exit on
+set -g status off
+CONF
+
+# Wine's console starts with its cursor at the top left, whatever the terminal showed before,
+# so the pane is cleared first and the program's cursor is the terminal's.
+"$wine_run" "$prefix" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+tmux_ new-session -d -x 80 -y 24 -s e2e \
+  "clear; '$wine_run' '$prefix' '$program' ignored arguments; echo \$? >'$work/status'"
+
+check() {
+  wait_for "the area line is shown at the cursor" row_is 0 " 2.000000000E+02" || return
+  wait_for "the cursor stands at the start of the next line" cursor_is "0,1" || return
+  sleep 0.5
+  if ended; then fail "the program ended before Enter"; return; fi
+
+  text "hello"
+  wait_for "typed text is echoed" row_is 1 "hello" || return
+  keys Left Left BSpace
+  wait_for "Backspace removes the character before the cursor" row_is 1 "helo" || return
+  wait_for "the cursor follows the edit" cursor_is "2,1" || return
+  home
+  text "X"
+  end
+  text "Y"
+  wait_for "Home and End move to the ends of the line" row_is 1 "XheloY" || return
+  home
+  keys Right
+  text "-"
+  wait_for "Right moves one character" row_is 1 "X-heloY" || return
+  keys Escape
+  wait_for "Escape clears the line" row_is 1 "" || return
+  wait_for "Escape puts the cursor at the line's start" cursor_is "0,1" || return
+  text "done"
+  keys Enter
+  wait_for "Enter ends the wait" ended || return
+  [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+  # Wine's console scrolls the terminal when the process ends, so the two lines are looked for
+  # as a pair wherever they now stand, the pane's history included.
+  tmux_ capture-pane -p -S - -t e2e | sed 's/ *$//' | grep -A1 -x " 2.000000000E+02" | tail -1 | grep -qx "done" ||
+    fail "the area line and the typed line stay as they were drawn"
+}
+check
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "wine terminal: all checks passed"
