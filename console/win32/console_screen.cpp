@@ -62,15 +62,17 @@ std::error_code ConsoleScreen::SetCursor(Coord cell) {
 }
 
 std::error_code ConsoleScreen::ScrollUp(const Window& window, Attribute fill) {
-  // The whole window moves up one line inside itself: its top line falls outside the clip and
-  // is gone, and the bottom line it leaves is filled.
-  const SMALL_RECT area{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top),
+  // The window's lines below its top move up one; the bottom line they leave is filled. The
+  // top line is overwritten, not moved out: wine refuses a destination above the buffer.
+  const SMALL_RECT below_top{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top + 1),
+                             static_cast<SHORT>(window.right), static_cast<SHORT>(window.bottom)};
+  const SMALL_RECT clip{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top),
                         static_cast<SHORT>(window.right), static_cast<SHORT>(window.bottom)};
-  const COORD destination{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top - 1)};
+  const COORD destination{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top)};
   CHAR_INFO blank{};
   blank.Char.AsciiChar = ' ';
   blank.Attributes = fill;
-  return Check(::ScrollConsoleScreenBufferA(output_, &area, &area, destination, &blank));
+  return Check(::ScrollConsoleScreenBufferA(output_, &below_top, &clip, destination, &blank));
 }
 
 std::error_code ConsoleScreen::ReadKey(Key& key) {

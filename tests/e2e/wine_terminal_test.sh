@@ -62,13 +62,20 @@ set -g remain-on-exit on
 set -g status off
 CONF
 
+# start COMMAND...: a new 80x24 session running the command under wine, its exit status kept.
 # Wine's console starts with its cursor at the top left, whatever the terminal showed before,
 # so the pane is cleared first and the program's cursor is the terminal's.
-"$wine_run" "$prefix" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
-tmux_ new-session -d -x 80 -y 24 -s e2e \
-  "clear; '$wine_run' '$prefix' '$program' ignored arguments; echo \$? >'$work/status'"
+start() {
+  tmux_ kill-server 2>/dev/null || true
+  rm -f "$work/status"
+  local command="clear; '$wine_run' '$prefix'"
+  local word
+  for word in "$@"; do command+=" '$word'"; done
+  tmux_ new-session -d -x 80 -y 24 -s e2e "$command; echo \$? >'$work/status'"
+}
 
-check() {
+editing() {
+  start "$program" ignored arguments
   wait_for "the area line is shown at the cursor" row_is 0 " 2.000000000E+02" || return
   wait_for "the cursor stands at the start of the next line" cursor_is "0,1" || return
   sleep 0.5
@@ -100,7 +107,23 @@ check() {
   tmux_ capture-pane -p -S - -t e2e | sed 's/ *$//' | grep -A1 -x " 2.000000000E+02" | tail -1 | grep -qx "done" ||
     fail "the area line and the typed line stay as they were drawn"
 }
-check
+
+# Drawn on the window's last line, the line end scrolls the window up by one.
+scrolling() {
+  start cmd /c 'for /L %i in (1,1,30) do @echo line %i' '&' "Z:${program//\//\\}"
+  wait_for "the area line is drawn on the last line" row_is 22 " 2.000000000E+02" || return
+  row_is 21 "line 30" || fail "the window scrolled by one line for the line end"
+  row_is 23 "" || fail "the freed bottom line is blank"
+  wait_for "the cursor stands at the start of the freed line" cursor_is "0,23" || return
+  text "abc"
+  wait_for "typed text is echoed on the freed line" row_is 23 "abc" || return
+  keys Enter
+  wait_for "Enter ends the wait" ended || return
+  [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+}
+
+editing
+scrolling
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
