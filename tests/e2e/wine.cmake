@@ -6,8 +6,12 @@ find_program(BASH bash REQUIRED)
 set(WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 
-foreach(kind terminal filter)
-  add_test(NAME e2e.wine.${kind}
-    COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_${kind}_test.sh ${WINE_RUN} ${WINE_PREFIX} $<TARGET_FILE:shapes>)
-  set_tests_properties(e2e.wine.${kind} PROPERTIES TIMEOUT 120)
-endforeach()
+add_executable(code_page_probe code_page_probe.cpp)
+shapes_strict(code_page_probe)
+
+add_test(NAME e2e.wine.terminal
+  COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_terminal_test.sh ${WINE_RUN} ${WINE_PREFIX}
+          $<TARGET_FILE:shapes> $<TARGET_FILE:code_page_probe>)
+add_test(NAME e2e.wine.filter
+  COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_filter_test.sh ${WINE_RUN} ${WINE_PREFIX} $<TARGET_FILE:shapes>)
+set_tests_properties(e2e.wine.terminal e2e.wine.filter PROPERTIES TIMEOUT 120)

@@ -2,12 +2,14 @@
 # The Windows program in a real terminal: wine's console on an 80x24 tmux pane. The screen is
 # compared, never the bytes: wine redraws with sequences of its own.
 #
-#   wine_terminal_test.sh WINE_RUN PREFIX SHAPES_EXE
+#   wine_terminal_test.sh WINE_RUN PREFIX SHAPES_EXE CODE_PAGE_PROBE_EXE
 set -euo pipefail
 
 wine_run=$1
 prefix=$2
 program=$3
+probe=$4
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 work=$(mktemp -d)
 socket="shapes-e2e-$$"
@@ -26,9 +28,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The pane's lines, trailing blanks cut; and its cursor as "column,row".
+# The pane's lines, trailing blanks cut (with the lines scrolled off it, for history); and its
+# cursor as "column,row".
 screen() { tmux_ capture-pane -p -t e2e | sed 's/ *$//'; }
 row() { screen | sed -n "$(($1 + 1))p"; }
+history() { tmux_ capture-pane -p -S - -t e2e | sed 's/ *$//'; }
 cursor() { tmux_ display -p -t e2e '#{cursor_x},#{cursor_y}'; }
 
 # wait_for WHAT COMMAND...: polls until COMMAND succeeds, for at most 10 seconds.
@@ -104,13 +108,13 @@ editing() {
   [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
   # Wine's console scrolls the terminal when the process ends, so the two lines are looked for
   # as a pair wherever they now stand, the pane's history included.
-  tmux_ capture-pane -p -S - -t e2e | sed 's/ *$//' | grep -A1 -x " 2.000000000E+02" | tail -1 | grep -qx "done" ||
+  history | grep -A1 -x " 2.000000000E+02" | tail -1 | grep -qx "done" ||
     fail "the area line and the typed line stay as they were drawn"
 }
 
 # Drawn on the window's last line, the line end scrolls the window up by one.
 scrolling() {
-  start cmd /c 'for /L %i in (1,1,30) do @echo line %i' '&' "Z:${program//\//\\}"
+  start cmd /c 'for /L %i in (1,1,30) do @echo line %i' '&' "$(windows_path "$program")"
   wait_for "the area line is drawn on the last line" row_is 22 " 2.000000000E+02" || return
   row_is 21 "line 30" || fail "the window scrolled by one line for the line end"
   row_is 23 "" || fail "the freed bottom line is blank"
@@ -122,8 +126,21 @@ scrolling() {
   [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
 }
 
+# The console shows the ANSI code page only while the program writes or reads; the one it had
+# before is back afterwards.
+code_page() {
+  start cmd /c 'chcp 850' '&' "$(windows_path "$program")" '&' "$(windows_path "$probe")"
+  wait_for "the area line follows the code page change" row_is 1 " 2.000000000E+02" || return
+  keys Enter
+  wait_for "Enter ends the wait" ended || return
+  # Looked for in the history too: wine scrolls when the process ends.
+  restored() { history | grep -qx "output code page 850"; }
+  wait_for "the console's code page is restored" restored || return
+}
+
 editing
 scrolling
+code_page
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
