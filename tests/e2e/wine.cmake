@@ -15,3 +15,7 @@ add_test(NAME e2e.wine.terminal
 add_test(NAME e2e.wine.filter
   COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_filter_test.sh ${WINE_RUN} ${WINE_PREFIX} $<TARGET_FILE:shapes>)
 set_tests_properties(e2e.wine.terminal e2e.wine.filter PROPERTIES TIMEOUT 120)
+
+find_program(MINGW_OBJDUMP ${MINGW_PREFIX}-objdump REQUIRED)
+add_test(NAME e2e.windows.imports
+  COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports_test.sh ${MINGW_OBJDUMP} $<TARGET_FILE:shapes>)
