@@ -12,6 +12,13 @@ namespace {
 
 using win32::ConsoleScreen;
 
+// Ctrl-C and Ctrl-Break end the process, from a thread of the system's own; the console must not
+// keep the code page it shows while a line is read.
+BOOL WINAPI OnControlEvent(DWORD) {
+  win32::RestoreCodePage();
+  return FALSE;  // and on to the default handler, which ends the process
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
@@ -40,6 +47,7 @@ std::error_code Bind(std::unique_ptr<Console>& bound) {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   // GetConsoleMode, not _isatty: the C library calls any character device a tty, NUL included.
   if (IsConsole(input) && IsConsole(output)) {
+    ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
     auto console = std::make_unique<WindowsConsole>(input, output);
     if (std::error_code error = console->Bind()) return error;
     bound = std::move(console);
