@@ -29,7 +29,10 @@ mkdir -p "$(dirname "$prefix")"
   # enough not to outlive it by much when nobody stops it.
   wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || true
   if [ ! -f "$prefix/system.reg" ]; then
-    "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
+    "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&- || {
+      echo "wine-run.sh: could not make the wine prefix $prefix" >&2
+      exit 1
+    }
   fi
 ) 9>"$prefix.lock"
 
