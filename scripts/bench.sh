@@ -5,7 +5,8 @@
 # that docs/benchmarks.md tabulates.
 #
 # Environment: JOBS (build jobs, default all cores), REPETITIONS (of each text-form benchmark,
-# default 5), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101).
+# default 5), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
+# STATIC_PROGRAM=ON to time the fully static link of the program (app/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -14,8 +15,9 @@ jobs=${JOBS:-$(nproc)}
 repetitions=${REPETITIONS:-5}
 runs=${RUNS:-1000}
 rss_runs=${RSS_RUNS:-101}
+static_program=${STATIC_PROGRAM:-OFF}
 
-cmake --preset release -DSHAPES_BUILD_TESTS=OFF >/dev/null
+cmake --preset release -DSHAPES_BUILD_TESTS=OFF -DSHAPES_STATIC_PROGRAM="$static_program" >/dev/null
 cmake --build --preset release -j "$jobs" --target shapes realtext-bench minimal-io run-with-line \
   >/dev/null
 build=$PWD/build/release
