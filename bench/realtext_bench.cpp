@@ -484,6 +484,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       Times& times = times_[run.run_name.function_name];
       times.unit = run.time_unit;
+      repetitions_ = std::max(repetitions_, run.repetitions);
       const double cpu = run.GetAdjustedCPUTime();
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name == "median") times.median = cpu;
@@ -523,9 +524,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   };
 
   std::string Repetitions() const {
-    std::size_t most = 0;
-    for (const auto& [name, times] : times_) most = std::max(most, times.runs.size());
-    return std::to_string(most) + (most == 1 ? " repetition" : " repetitions");
+    return std::to_string(repetitions_) + (repetitions_ == 1 ? " repetition" : " repetitions");
   }
 
   std::optional<double> Median(const std::string& name) const {
@@ -560,6 +559,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, Times> times_;
+  std::int64_t repetitions_ = 1;
 };
 
 }  // namespace

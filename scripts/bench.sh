@@ -38,9 +38,10 @@ echo
 echo "== Whole program: $runs runs each after 100 warm-up runs, stdin a pipe holding one line end"
 hyperfine -N --warmup 100 --runs "$runs" --export-csv "$work/wall.csv" \
   "$runner $shapes" "$runner $minimal"
-# Columns: command,mean,stddev,median,user,system,min,max (seconds).
-read -r shapes_median minimal_median < <(awk -F, 'NR == 2 {a = $4} NR == 3 {b = $4}
-  END {print a, b}' "$work/wall.csv")
+# Columns: command,mean,stddev,median,user,system,min,max (seconds). The fastest run is the
+# one least disturbed by other jobs on the machine, so its ratio is shown too.
+read -r shapes_median minimal_median shapes_min minimal_min < <(awk -F, '
+  NR == 2 {a = $4; c = $7} NR == 3 {b = $4; d = $7} END {print a, b, c, d}' "$work/wall.csv")
 
 echo
 echo "== Peak resident set of $rss_runs runs each (getrusage ru_maxrss of the child)"
@@ -65,7 +66,10 @@ for _ in $(seq 100); do
   tmux_ capture-pane -p -t idle | grep -q '2.000000000E+02' && break
   sleep 0.05
 done
-tmux_ capture-pane -p -t idle | grep -q '2.000000000E+02' || { echo "the line never showed" >&2; exit 1; }
+if ! tmux_ capture-pane -p -t idle | grep -q '2.000000000E+02'; then
+  echo "the line never showed" >&2
+  exit 1
+fi
 pid=$(tmux_ list-panes -t idle -F '#{pane_pid}')
 [ "$(cat "/proc/$pid/comm")" = shapes ] || { echo "pane process is not shapes" >&2; exit 1; }
 # utime + stime (fields 14 and 15 of /proc/PID/stat, in clock ticks, counted after the ')' that
@@ -79,6 +83,8 @@ $(awk '/^voluntary_ctxt_switches/ {v = $2} /^nonvoluntary_ctxt_switches/ {n = $2
   END {print v, n}' "/proc/$pid/status")"
 }
 read -r ticks0 ns0 vol0 invol0 < <(sample)
+echo "up to the wait (start-up, writing the line): $((ns0 / 1000)) us on a CPU," \
+  "$vol0 voluntary and $invol0 involuntary context switches"
 sleep 2
 read -r ticks1 ns1 vol1 invol1 < <(sample)
 tmux_ send-keys -t idle Enter
@@ -94,8 +100,8 @@ tick_ms=$((1000 / $(getconf CLK_TCK)))
 idle_cpu_ms=$(((ticks1 - ticks0) * tick_ms))
 idle_cpu_us=$(((ns1 - ns0) / 1000))
 idle_switches=$(((vol1 - vol0) + (invol1 - invol0)))
-echo "CPU time: $idle_cpu_ms ms (utime+stime), $idle_cpu_us us (schedstat)"
-echo "context switches: $((vol1 - vol0)) voluntary, $((invol1 - invol0)) involuntary"
+echo "during the 2 s: CPU $idle_cpu_ms ms (utime+stime), $idle_cpu_us us (schedstat)," \
+  "$((vol1 - vol0)) voluntary and $((invol1 - invol0)) involuntary context switches"
 echo "exit status after Enter: ${status:-none (still running)}"
 [ "$status" = 0 ] || { echo "shapes did not exit 0 after Enter" >&2; exit 1; }
 
@@ -103,10 +109,11 @@ echo
 echo "== Figures"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 grep -E '^  [a-zA-Z_]+ +/ ' "$work/text.txt" | sed 's/^  /text forms: /'
-printf 'whole program, wall time (median): shapes %.0f us, minimal C %.0f us, ratio %s [<= 1.2]\n' \
-  "$(awk -v s="$shapes_median" 'BEGIN {print s * 1e6}')" \
-  "$(awk -v s="$minimal_median" 'BEGIN {print s * 1e6}')" \
-  "$(ratio "$shapes_median" "$minimal_median")"
+us() { awk -v s="$1" 'BEGIN {printf "%.0f", s * 1e6}'; }
+echo "whole program, wall time (median): shapes $(us "$shapes_median") us," \
+  "minimal C $(us "$minimal_median") us, ratio $(ratio "$shapes_median" "$minimal_median")" \
+  "[<= 1.2]; fastest runs $(us "$shapes_min") and $(us "$minimal_min") us," \
+  "ratio $(ratio "$shapes_min" "$minimal_min")"
 echo "whole program, peak RSS (median): shapes $shapes_rss KiB, minimal C $minimal_rss KiB," \
   "ratio $(ratio "$shapes_rss" "$minimal_rss") [<= 1.2]"
 echo "idle wait, 2 s on a terminal: CPU $idle_cpu_ms ms ($idle_cpu_us us on a CPU)," \
