@@ -406,6 +406,7 @@ bool RoutinesAgree() {
   std::printf(
       "agreement: all 5 routines give the same digits, sign and exponent on the %zu inputs\n",
       checked);
+  std::fflush(stdout);  // before the benchmark library's own lines on stderr
   return true;
 }
 

@@ -5,14 +5,14 @@
 # that docs/benchmarks.md tabulates.
 #
 # Environment: JOBS (build jobs, default all cores), REPETITIONS (of each text-form benchmark,
-# default 5), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
+# default 10), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
 # STATIC_PROGRAM=ON to time the fully static link of the program (app/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev libfmt-dev hyperfine tmux
 jobs=${JOBS:-$(nproc)}
-repetitions=${REPETITIONS:-5}
+repetitions=${REPETITIONS:-10}
 runs=${RUNS:-1000}
 rss_runs=${RSS_RUNS:-101}
 static_program=${STATIC_PROGRAM:-OFF}
