@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need (when missing), builds the optimised preset and runs them:
+# the text forms next to the library conversions, the whole program next to a minimal C
+# program doing the same I/O, and the program's idle wait on a terminal. Ends with the figures
+# that docs/benchmarks.md tabulates.
+#
+# Environment: JOBS (build jobs, default all cores), REPETITIONS (of each text-form benchmark,
+# default 10), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
+# STATIC_PROGRAM=ON to time the fully static link of the program (app/CMakeLists.txt).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev libfmt-dev hyperfine tmux
+jobs=${JOBS:-$(nproc)}
+repetitions=${REPETITIONS:-10}
+runs=${RUNS:-1000}
+rss_runs=${RSS_RUNS:-101}
+static_program=${STATIC_PROGRAM:-OFF}
+
+cmake --preset release -DSHAPES_BUILD_TESTS=OFF -DSHAPES_STATIC_PROGRAM="$static_program" >/dev/null
+cmake --build --preset release -j "$jobs" --target shapes realtext-bench minimal-io run-with-line \
+  >/dev/null
+build=$PWD/build/release
+shapes=$build/app/shapes
+minimal=$build/bench/minimal-io
+runner=$build/bench/run-with-line
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== Text forms: $repetitions repetitions, medians"
+"$build/bench/realtext-bench" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  | tee "$work/text.txt"
+
+# hyperfine gives the commands it times no standard input, so the runner puts the line end on a
+# pipe and replaces itself with the program; no shell is started or measured.
+echo
+echo "== Whole program: $runs runs each after 100 warm-up runs, stdin a pipe holding one line end"
+hyperfine -N --warmup 100 --runs "$runs" --export-csv "$work/wall.csv" \
+  "$runner $shapes" "$runner $minimal"
+# Columns: command,mean,stddev,median,user,system,min,max (seconds). The fastest run is the
+# one least disturbed by other jobs on the machine, so its ratio is shown too.
+read -r shapes_median minimal_median shapes_min minimal_min < <(awk -F, '
+  NR == 2 {a = $4; c = $7} NR == 3 {b = $4; d = $7} END {print a, b, c, d}' "$work/wall.csv")
+
+echo
+echo "== Peak resident set of $rss_runs runs each (getrusage ru_maxrss of the child)"
+shapes_rss_line=$("$runner" --peak-rss "$rss_runs" "$shapes")
+minimal_rss_line=$("$runner" --peak-rss "$rss_runs" "$minimal")
+echo "shapes:     $shapes_rss_line"
+echo "minimal-io: $minimal_rss_line"
+shapes_rss=$(awk '{print $2}' <<<"$shapes_rss_line")
+minimal_rss=$(awk '{print $2}' <<<"$minimal_rss_line")
+
+# The idle wait: the program on a private tmux server's pseudo-terminal, sampled once its line
+# is on the screen and again two seconds later, then ended with Enter.
+echo
+echo "== Idle wait on a terminal, 2 s"
+socket="shapes-bench-$$"
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+tmux_ new-session -d -s idle -x 80 -y 24 "exec $shapes"
+tmux_ set-option -t idle remain-on-exit on >/dev/null
+stop_tmux() { tmux_ kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap stop_tmux EXIT
+for _ in $(seq 100); do
+  tmux_ capture-pane -p -t idle | grep -q '2.000000000E+02' && break
+  sleep 0.05
+done
+if ! tmux_ capture-pane -p -t idle | grep -q '2.000000000E+02'; then
+  echo "the line never showed" >&2
+  exit 1
+fi
+pid=$(tmux_ list-panes -t idle -F '#{pane_pid}')
+[ "$(cat "/proc/$pid/comm")" = shapes ] || { echo "pane process is not shapes" >&2; exit 1; }
+# utime + stime (fields 14 and 15 of /proc/PID/stat, in clock ticks, counted after the ')' that
+# ends the command name), time on a CPU in ns from schedstat, and both context-switch counts.
+sample() {
+  local stat fields
+  stat=$(cat "/proc/$pid/stat")
+  read -ra fields <<<"${stat##*) }"
+  echo "$((fields[11] + fields[12])) $(cut -d' ' -f1 "/proc/$pid/schedstat") \
+$(awk '/^voluntary_ctxt_switches/ {v = $2} /^nonvoluntary_ctxt_switches/ {n = $2}
+  END {print v, n}' "/proc/$pid/status")"
+}
+read -r ticks0 ns0 vol0 invol0 < <(sample)
+echo "up to the wait (start-up, writing the line): $((ns0 / 1000)) us on a CPU," \
+  "$vol0 voluntary and $invol0 involuntary context switches"
+sleep 2
+read -r ticks1 ns1 vol1 invol1 < <(sample)
+tmux_ send-keys -t idle Enter
+status=
+for _ in $(seq 100); do
+  if [ "$(tmux_ display-message -p -t idle '#{pane_dead}')" = 1 ]; then
+    status=$(tmux_ display-message -p -t idle '#{pane_dead_status}')
+    break
+  fi
+  sleep 0.05
+done
+tick_ms=$((1000 / $(getconf CLK_TCK)))
+idle_cpu_ms=$(((ticks1 - ticks0) * tick_ms))
+idle_cpu_us=$(((ns1 - ns0) / 1000))
+idle_switches=$(((vol1 - vol0) + (invol1 - invol0)))
+echo "during the 2 s: CPU $idle_cpu_ms ms (utime+stime), $idle_cpu_us us (schedstat)," \
+  "$((vol1 - vol0)) voluntary and $((invol1 - invol0)) involuntary context switches"
+echo "exit status after Enter: ${status:-none (still running)}"
+[ "$status" = 0 ] || { echo "shapes did not exit 0 after Enter" >&2; exit 1; }
+
+echo
+echo "== Figures"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+grep -E '^  [a-zA-Z_]+ +/ ' "$work/text.txt" | sed 's/^  /text forms: /'
+us() { awk -v s="$1" 'BEGIN {printf "%.0f", s * 1e6}'; }
+echo "whole program, wall time (median): shapes $(us "$shapes_median") us," \
+  "minimal C $(us "$minimal_median") us, ratio $(ratio "$shapes_median" "$minimal_median")" \
+  "[<= 1.2]; fastest runs $(us "$shapes_min") and $(us "$minimal_min") us," \
+  "ratio $(ratio "$shapes_min" "$minimal_min")"
+echo "whole program, peak RSS (median): shapes $shapes_rss KiB, minimal C $minimal_rss KiB," \
+  "ratio $(ratio "$shapes_rss" "$minimal_rss") [<= 1.2]"
+echo "idle wait, 2 s on a terminal: CPU $idle_cpu_ms ms ($idle_cpu_us us on a CPU)," \
+  "$idle_switches context switches, exit status $status"
