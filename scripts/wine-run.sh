@@ -24,13 +24,14 @@ wine=/usr/lib/wine/wine64
 mkdir -p "$(dirname "$prefix")"
 (
   flock 9
-  # The server and the services it starts live on: they must not inherit the lock.
-  # A server lingers 10 minutes after its last client: long enough for a whole test run, short
-  # enough not to outlive it by much when nobody stops it.
-  wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || true
-  if [ ! -f "$prefix/system.reg" ]; then
+  # The server and the services it starts live on: they must not inherit the lock. A server
+  # lingers 10 minutes after its last client: long enough for a whole test run, short enough not
+  # to outlive it by much when nobody stops it. It exits 0 only when it is a new one.
+  if wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || [ ! -f "$prefix/system.reg" ]; then
+    # A new server's first client starts wine's services, which then keep that client's
+    # descriptors: make it this one, with nothing attached, rather than the program under test.
     "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&- || {
-      echo "wine-run.sh: could not make the wine prefix $prefix" >&2
+      echo "wine-run.sh: could not start wine in the prefix $prefix" >&2
       exit 1
     }
   fi
