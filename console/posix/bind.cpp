@@ -29,8 +29,18 @@ bool TakesOneCell(char32_t code) {
   return width == 1;
 }
 
+// The character set of a locale, read with the locale made this thread's own for the look-up
+// rather than with nl_langinfo_l: a statically linked glibc 2.36 answers nl_langinfo_l from the
+// C locale. The text lives as long as the locale.
+std::string_view Codeset(locale_t locale) {
+  const locale_t previous = uselocale(locale);
+  const std::string_view codeset = nl_langinfo(CODESET);
+  uselocale(previous);
+  return codeset;
+}
+
 bool IsUtf8(locale_t locale) {
-  const std::string_view codeset = nl_langinfo_l(CODESET, locale);
+  const std::string_view codeset = Codeset(locale);
   return codeset == "UTF-8" || codeset == "utf8";
 }
 
@@ -39,7 +49,7 @@ bool IsUtf8(locale_t locale) {
 KeyDecoder::Options KeyOptions() {
   KeyDecoder::Options options;
   const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t{});
-  const std::string_view codeset = user != locale_t{} ? nl_langinfo_l(CODESET, user) : "";
+  const std::string_view codeset = user != locale_t{} ? Codeset(user) : "";
   const bool eight_bit = codeset.starts_with("ISO-8859") || codeset.starts_with("KOI8") ||
                          codeset.starts_with("CP125") || codeset.starts_with("ISO8859");
   if (eight_bit) {

@@ -36,15 +36,15 @@ class LocaleHandle {
   locale_t handle_;
 };
 
-// Byte length of the first character of `text` in the encoding of `locale`; 0 when the text
-// does not start with a complete, valid character.
-std::size_t FirstCharacterLength(std::string_view text, locale_t locale) {
-  // The character type of the numeric locale's own encoding decides, so LC_CTYPE is taken from
-  // the same name; uselocale changes only this thread's locale, and only for this call.
-  const locale_t previous = uselocale(locale);
+// Byte length of the first character of `text` in the encoding of the thread's locale; 0 when
+// the text does not start with a complete, valid character. `text` is not empty.
+std::size_t FirstCharacterLength(std::string_view text) {
+  // Every encoding a locale can have keeps ASCII as single bytes. Deciding that, and the
+  // single-byte encodings, without the encoding's converter matters to a statically linked
+  // program, which can load the converters of only a few character sets.
+  if (static_cast<unsigned char>(text.front()) < 0x80 || MB_CUR_MAX == 1) return 1;
   std::mbstate_t state{};
   const std::size_t length = std::mbrlen(text.data(), text.size(), &state);
-  uselocale(previous);
   if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) return 0;
   return length;
 }
@@ -55,9 +55,13 @@ char UserDecimalSeparator() {
   // Both categories come from one name so that the symbol is read in its own encoding.
   const LocaleHandle locale(NumericLocaleName());
   if (locale.get() == locale_t{}) return '.';  // not installed or not valid: the C locale's
-  const std::string_view symbol = nl_langinfo_l(RADIXCHAR, locale.get());
-  if (symbol.empty() || FirstCharacterLength(symbol, locale.get()) != 1) return '.';
-  return symbol.front();
+  // The symbol is read with the locale made this thread's own for the look-up, not with
+  // nl_langinfo_l: a statically linked glibc 2.36 answers nl_langinfo_l from the C locale.
+  const locale_t previous = uselocale(locale.get());
+  const std::string_view symbol = nl_langinfo(RADIXCHAR);
+  const char separator = !symbol.empty() && FirstCharacterLength(symbol) == 1 ? symbol.front() : '.';
+  uselocale(previous);
+  return separator;
 }
 
 }  // namespace realtext::detail

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeparatorCase{"LC_ALL over LC_NUMERIC", "C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
         SeparatorCase{"empty LC_ALL is unset", "", "de_DE.UTF-8", nullptr, ','},
         SeparatorCase{"8-bit comma locale", "de_DE.ISO-8859-1", nullptr, nullptr, ','},
+        // A character set whose converter a static C library cannot load.
+        SeparatorCase{"8-bit set without a built-in converter", "de_DE.ISO-8859-15", nullptr, nullptr, ','},
         // U+066B ARABIC DECIMAL SEPARATOR takes two bytes in UTF-8: half of it is no character.
         SeparatorCase{"multibyte symbol", "ps_AF.UTF-8", nullptr, nullptr, '.'},
         SeparatorCase{"locale not installed", "xx_XX.UTF-8", nullptr, nullptr, '.'},
