@@ -7,6 +7,8 @@
 // if every pattern agrees, 1 on a mismatch, 2 on a bad argument.
 
 #include <algorithm>
+#include <bit>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,12 +46,21 @@ struct Mismatch {
   std::string reference;
 };
 
-// Our three texts of one pattern.
+// Our three texts of one pattern, from the writers that str_real and FloatToStr copy into their
+// strings: a string per text would make an allocation, not the conversion, most of our time.
 struct OurTexts {
-  std::string default_form;
-  std::string general_point;
-  std::string general_comma;
+  std::array<char, realtext::kDefaultFormLength> default_form;
+  std::array<char, realtext::kMaxGeneralFormLength> general_point;
+  std::array<char, realtext::kMaxGeneralFormLength> general_comma;
+  std::uint8_t point_size;
+  std::uint8_t comma_size;
+
+  std::string_view Default() const { return {default_form.data(), default_form.size()}; }
+  std::string_view Point() const { return {general_point.data(), point_size}; }
+  std::string_view Comma() const { return {general_comma.data(), comma_size}; }
 };
+
+std::uint8_t Length(const char* begin, const char* end) { return static_cast<std::uint8_t>(end - begin); }
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -116,9 +128,13 @@ class Verifier {
       const realtext::TFormatSettings comma{','};
       for (std::size_t i = 0; i < size; ++i) {
         const auto bits = static_cast<std::uint32_t>(begin + i);
-        ours[i].default_form = realtext::str_real_bits(bits);
-        ours[i].general_point = realtext::FloatToStr_bits(bits, point);
-        ours[i].general_comma = realtext::FloatToStr_bits(bits, comma);
+        const auto value = std::bit_cast<realtext::Single>(bits);
+        OurTexts& texts = ours[i];
+        realtext::str_real_to(texts.default_form.data(), value);
+        char* const point_begin = texts.general_point.data();
+        texts.point_size = Length(point_begin, realtext::FloatToStr_to(point_begin, value, point));
+        char* const comma_begin = texts.general_comma.data();
+        texts.comma_size = Length(comma_begin, realtext::FloatToStr_to(comma_begin, value, comma));
       }
       const double ours_done = ThreadCpuSeconds();
 
@@ -128,18 +144,18 @@ class Verifier {
         const std::string default_form = reference::ReferenceDefault(bits);
         const std::string general_point = reference::GeneralFromDefault(default_form, '.');
         const std::string general_comma = reference::GeneralFromDefault(default_form, ',');
-        const bool agree = ours[i].default_form == default_form &&
-                           ours[i].general_point == general_point &&
-                           ours[i].general_comma == general_comma;
+        const OurTexts& texts = ours[i];
+        const bool agree = texts.Default() == default_form && texts.Point() == general_point &&
+                           texts.Comma() == general_comma;
         if (agree) continue;
         ++mismatches;
         if (found.size() >= kShownMismatches) continue;  // later chunks hold larger patterns
-        if (ours[i].default_form != default_form) {
-          found.push_back({bits, "str_real", ours[i].default_form, default_form});
-        } else if (ours[i].general_point != general_point) {
-          found.push_back({bits, "FloatToStr '.'", ours[i].general_point, general_point});
+        if (texts.Default() != default_form) {
+          found.push_back({bits, "str_real", std::string(texts.Default()), default_form});
+        } else if (texts.Point() != general_point) {
+          found.push_back({bits, "FloatToStr '.'", std::string(texts.Point()), general_point});
         } else {
-          found.push_back({bits, "FloatToStr ','", ours[i].general_comma, general_comma});
+          found.push_back({bits, "FloatToStr ','", std::string(texts.Comma()), general_comma});
         }
       }
       const double chunk_done = ThreadCpuSeconds();
@@ -226,7 +242,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(verifier.mismatches()),
               static_cast<unsigned long long>(options.count));
   std::printf("wall time: %.1f s\n", wall_seconds);
-  std::printf("CPU time: %.1f s; ours (str_real + 2 x FloatToStr) %.1f s = %.1f%%, "
+  std::printf("CPU time: %.1f s; ours (str_real_to + 2 x FloatToStr_to) %.1f s = %.1f%%, "
               "reference and comparison %.1f s = %.1f%%\n",
               cpu_seconds, verifier.our_seconds(), 100 * our_share, verifier.reference_seconds(),
               100 * (1 - our_share));

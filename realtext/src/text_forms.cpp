@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "decimal.h"
 #include "realtext/realtext.h"
@@ -17,7 +18,6 @@ using detail::Decimal;
 using detail::kLargestDecimalExponent;
 using detail::kSmallestDecimalExponent;
 
-constexpr std::size_t kDefaultWidth = 16;
 constexpr std::uint32_t kEightDigitsEnd = 100'000'000;
 constexpr std::uint64_t kAsciiZeros = 0x3030'3030'3030'3030u;  // '0' in every byte
 constexpr std::size_t kExponents = kLargestDecimalExponent - kSmallestDecimalExponent + 1;
@@ -149,56 +149,73 @@ std::size_t ExponentIndex(int exponent) {
   return static_cast<std::size_t>(exponent - kSmallestDecimalExponent);
 }
 
-std::string NonFinite(const Decimal& d) {
+// The default form of a non-finite value, right-aligned in its 16 characters.
+std::string_view NonFiniteDefault(const Decimal& d) {
+  if (d.kind == Decimal::Kind::NaN) return "             Nan";
+  return d.negative ? "            -Inf" : "            +Inf";
+}
+
+std::string_view NonFiniteGeneral(const Decimal& d) {
   if (d.kind == Decimal::Kind::NaN) return "Nan";
   return d.negative ? "-Inf" : "+Inf";
 }
 
-}  // namespace
-
-std::string str_real_bits(std::uint32_t bits) {
+// Writes exactly kDefaultFormLength characters.
+char* WriteDefault(char* out, std::uint32_t bits) {
   const Decimal d = detail::RoundToTenDigits(bits);
   if (d.kind != Decimal::Kind::Finite) {
-    if (d.kind == Decimal::Kind::NaN) return "             Nan";
-    return d.negative ? "            -Inf" : "            +Inf";
+    std::memcpy(out, NonFiniteDefault(d).data(), kDefaultFormLength);
+    return out + kDefaultFormLength;
   }
   const TenDigits digits(d.significand);
-  std::array<char, kDefaultWidth> out;
   out[0] = d.negative ? '-' : ' ';
   out[1] = digits.leading[0];
   out[2] = '.';
   out[3] = digits.leading[1];
-  digits.WriteRest(out.data() + 4);
-  std::memcpy(out.data() + 12, &kDefaultExponentTexts[ExponentIndex(d.exponent)], 4);
-  // One character more than a std::string holds in place, so this allocates, once.
-  return std::string(out.data(), out.size());
+  digits.WriteRest(out + 4);
+  std::memcpy(out + 12, &kDefaultExponentTexts[ExponentIndex(d.exponent)], 4);
+  return out + kDefaultFormLength;
 }
 
 // The general form is defined as edits of the default form; this builds the edited result
 // straight from the shared digits, which gives the same text without the detour. The copies
 // are of a fixed 16 bytes, and what depends on the exponent comes from a table, so no copy's
-// length and hardly a branch depends on the value.
-std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings) {
+// length and hardly a branch depends on the value. Returns the text, which lives in `scratch`.
+std::string_view BuildGeneral(std::array<char, 48>& scratch, std::uint32_t bits, char separator) {
   const Decimal d = detail::RoundToTenDigits(bits);
-  if (d.kind != Decimal::Kind::Finite) return NonFinite(d);
+  if (d.kind != Decimal::Kind::Finite) return NonFiniteGeneral(d);
   const TenDigits digits(d.significand);
   const GeneralLayout& layout = kGeneralLayouts[ExponentIndex(d.exponent)];
   std::array<char, 32> padded;
   std::memset(padded.data(), '0', padded.size());
   digits.Write(padded.data() + kLeadingZeros);
 
-  std::array<char, 48> out;
-  out[0] = '-';
-  char* const text = out.data() + (d.negative ? 1 : 0);
+  scratch[0] = '-';
+  char* const text = scratch.data() + (d.negative ? 1 : 0);
   std::memcpy(text, padded.data() + layout.start, 16);
-  text[layout.whole] = settings.DecimalSeparator;
+  text[layout.whole] = separator;
   std::memcpy(text + layout.whole + 1, padded.data() + layout.start + layout.whole, 16);
   // Past the last significant digit if one follows the whole part, else past the whole part;
   // worked out with a mask, as a branch here would often go the wrong way.
   const int fraction = digits.Significant() + layout.fraction_offset;
   char* const number_end = text + layout.whole + ((fraction + 1) & -static_cast<int>(fraction > 0));
   std::memcpy(number_end, &layout.suffix, sizeof layout.suffix);
-  return std::string(out.data(), number_end + layout.suffix_length);
+  const char* const end = number_end + layout.suffix_length;
+  return {scratch.data(), static_cast<std::size_t>(end - scratch.data())};
+}
+
+}  // namespace
+
+std::string str_real_bits(std::uint32_t bits) {
+  std::array<char, kDefaultFormLength> out;
+  WriteDefault(out.data(), bits);
+  // One character more than a std::string holds in place, so this allocates, once.
+  return std::string(out.data(), out.size());
+}
+
+std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings) {
+  std::array<char, 48> scratch;
+  return std::string(BuildGeneral(scratch, bits, settings.DecimalSeparator));
 }
 
 std::string str_real(Single value) { return str_real_bits(std::bit_cast<std::uint32_t>(value)); }
@@ -208,5 +225,14 @@ std::string FloatToStr(Single value, const TFormatSettings& settings) {
 }
 
 std::string FloatToStr(Single value) { return FloatToStr(value, DefaultFormatSettings); }
+
+char* str_real_to(char* out, Single value) { return WriteDefault(out, std::bit_cast<std::uint32_t>(value)); }
+
+char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings) {
+  std::array<char, 48> scratch;
+  const std::string_view text = BuildGeneral(scratch, std::bit_cast<std::uint32_t>(value), settings.DecimalSeparator);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
 
 }  // namespace realtext

@@ -36,6 +36,25 @@ TEST_P(TextForms, BothFormsMatch) {
   EXPECT_EQ(std::string(c.default_form).size(), 16u);
 }
 
+// The writers give the same texts, and leave the caller's memory past them untouched.
+TEST_P(TextForms, WritersMatchAndStayInTheirLength) {
+  const FormCase& c = GetParam();
+  const Single value = std::bit_cast<Single>(c.bits);
+  constexpr char kUntouched = '#';
+  std::string buffer(64, kUntouched);
+
+  char* end = realtext::str_real_to(buffer.data(), value);
+  EXPECT_EQ(std::string(buffer.data(), end), c.default_form);
+  EXPECT_EQ(buffer.find_first_not_of(kUntouched, realtext::kDefaultFormLength), std::string::npos);
+
+  buffer.assign(64, kUntouched);
+  end = realtext::FloatToStr_to(buffer.data(), value, {'.'});
+  const std::string general(buffer.data(), end);
+  EXPECT_EQ(general, c.general_form);
+  EXPECT_LE(general.size(), realtext::kMaxGeneralFormLength);
+  EXPECT_EQ(buffer.find_first_not_of(kUntouched, general.size()), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, TextForms,
     ::testing::Values(
@@ -48,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{Bits(0.1f), " 1.000000015E-01", "0.1000000015"},
         FormCase{Bits(123.456f), " 1.234560013E+02", "123.4560013"},
         FormCase{Bits(0.0001f), " 9.999999747E-05", "0.00009999999747"},
+        FormCase{Bits(-0.0001f), "-9.999999747E-05", "-0.00009999999747"},  // the longest text
         FormCase{Bits(0.00001f), " 9.999999747E-06", "9.999999747E-6"},
         FormCase{Bits(1e9f), " 1.000000000E+09", "1000000000"},
         FormCase{Bits(1e10f), " 1.000000000E+10", "1E10"},

@@ -2,6 +2,7 @@
 // number-format settings they read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -33,6 +34,15 @@ std::string FloatToStr(Single value, const TFormatSettings& settings);
 // not even for a signalling NaN, so they are safe to call while traps are enabled.
 std::string str_real_bits(std::uint32_t bits);
 std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings);
+
+// The same two texts written into the caller's memory, for formatting in bulk without a string
+// per value: the default form is always kDefaultFormLength characters, the general form at
+// most kMaxGeneralFormLength ("-0.00009999999747"). Both return the end of what they wrote and
+// write nothing past it.
+inline constexpr std::size_t kDefaultFormLength = 16;
+inline constexpr std::size_t kMaxGeneralFormLength = 17;
+char* str_real_to(char* out, Single value);
+char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings);
 
 // Sets DefaultFormatSettings.DecimalSeparator from the user's locale: the first character of
 // its decimal symbol, or '.' when it has none or when that character is not a single byte.
