@@ -368,6 +368,11 @@ bool RoutinesAgree() {
       char fmt_buffer[kBufferSize];
       const std::string ours = realtext::str_real(value);
       const std::string general = realtext::FloatToStr(value);
+      char ours_buffer[kBufferSize];
+      char general_buffer[kBufferSize];
+      const std::string_view ours_written(ours_buffer, realtext::str_real_to(ours_buffer, value));
+      const std::string_view general_written(
+          general_buffer, realtext::FloatToStr_to(general_buffer, value, realtext::DefaultFormatSettings));
       const std::string_view to_chars_text = ToChars(widened, to_chars_buffer);
       const std::string_view snprintf_text = Snprintf(widened, snprintf_buffer);
       const std::string_view fmt_text = Fmt(widened, fmt_buffer);
@@ -376,6 +381,8 @@ bool RoutinesAgree() {
       const std::pair<const char*, std::optional<Rounded>> others[] = {
           {"str_real", ours.size() == 16 ? ParseScientific(ours, " ", 'E') : std::nullopt},
           {"FloatToStr", ParseGeneral(general)},
+          {"str_real_to", ours_written == ours ? ParseScientific(ours_written, " ", 'E') : std::nullopt},
+          {"FloatToStr_to", general_written == general ? ParseGeneral(general_written) : std::nullopt},
           {"to_chars", ParseScientific(to_chars_text, "", 'e')},
           {"fmt", ParseScientific(fmt_text, "", 'E')},
       };
@@ -404,7 +411,7 @@ bool RoutinesAgree() {
     return false;
   }
   std::printf(
-      "agreement: all 5 routines give the same digits, sign and exponent on the %zu inputs\n",
+      "agreement: all 7 routines give the same digits, sign and exponent on the %zu inputs\n",
       checked);
   std::fflush(stdout);  // before the benchmark library's own lines on stderr
   return true;
@@ -451,6 +458,20 @@ void RegisterAll() {
       TimeConversions(state, set, [&text](const InputSet& s, std::size_t i) {
         text = realtext::FloatToStr(s.values[i]);
         return std::string_view(text);
+      });
+    });
+    // The same texts written into the caller's buffer: the conversion without the allocation.
+    benchmark::RegisterBenchmark(("str_real_to" + suffix).c_str(), [&set](benchmark::State& state) {
+      char buffer[kBufferSize];
+      TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
+        return std::string_view(buffer, realtext::str_real_to(buffer, s.values[i]));
+      });
+    });
+    benchmark::RegisterBenchmark(("FloatToStr_to" + suffix).c_str(), [&set](benchmark::State& state) {
+      char buffer[kBufferSize];
+      TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
+        return std::string_view(buffer,
+                                realtext::FloatToStr_to(buffer, s.values[i], realtext::DefaultFormatSettings));
       });
     });
     benchmark::RegisterBenchmark(("to_chars" + suffix).c_str(), [&set](benchmark::State& state) {
@@ -501,7 +522,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nper value, median CPU time of %s:\n", Repetitions().c_str());
     for (const InputSet& set : Sets()) {
       std::printf("  %-8s", set.name);
-      for (const char* routine : {"str_real", "FloatToStr", "to_chars", "snprintf", "fmt"}) {
+      for (const char* routine :
+           {"str_real", "FloatToStr", "str_real_to", "FloatToStr_to", "to_chars", "snprintf", "fmt"}) {
         const std::optional<double> ns = NanosecondsPerValue(routine, set);
         if (ns) std::printf("  %s %.1f ns", routine, *ns);
       }
@@ -515,6 +537,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       Ratio("FloatToStr", "str_real", set, "<= 1.3");
     for (const char* set : {"random", "typical", "hard"}) Ratio("fmt", "str_real", set, "none");
     Ratio("to_chars", "str_real", "hard", "none");
+    std::printf("\nthe same without a string per value (str_real_to, FloatToStr_to):\n");
+    Ratio("to_chars", "str_real_to", "random", ">= 8");
+    Ratio("snprintf", "str_real_to", "random", ">= 35");
+    Ratio("to_chars", "str_real_to", "typical", ">= 5");
+    for (const char* set : {"random", "typical", "hard"})
+      Ratio("FloatToStr_to", "str_real_to", set, "<= 1.3");
   }
 
  private:

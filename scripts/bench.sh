@@ -6,7 +6,7 @@
 #
 # Environment: JOBS (build jobs, default all cores), REPETITIONS (of each text-form benchmark,
 # default 10), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
-# STATIC_PROGRAM=ON to time the fully static link of the program (app/CMakeLists.txt).
+# STATIC_PROGRAM=OFF to time the program linked with only the C++ runtime in (app/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -15,7 +15,7 @@ jobs=${JOBS:-$(nproc)}
 repetitions=${REPETITIONS:-10}
 runs=${RUNS:-1000}
 rss_runs=${RSS_RUNS:-101}
-static_program=${STATIC_PROGRAM:-OFF}
+static_program=${STATIC_PROGRAM:-ON}
 
 cmake --preset release -DSHAPES_BUILD_TESTS=OFF -DSHAPES_STATIC_PROGRAM="$static_program" >/dev/null
 cmake --build --preset release -j "$jobs" --target shapes realtext-bench minimal-io run-with-line \
