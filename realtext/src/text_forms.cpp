@@ -35,6 +35,31 @@ constexpr bool DividesByMultiplyShift(std::uint32_t divisor, std::uint32_t multi
 static_assert(DividesByMultiplyShift(100, 10486, 20, 10'000));
 static_assert(DividesByMultiplyShift(10, 103, 10, 100));
 
+// A significand is below 10^10 < 2^34. Dividing it by 10^4 = 2^4 * 625 or 10^8 = 2^8 * 390625
+// is floor(floor(n / 2^t) / odd), and the second division is a multiply by M = ceil(2^k / odd)
+// and a shift: with x = n >> t < 2^b and M * odd = 2^k + err, x * M / 2^k exceeds x / odd by
+// x * err / (odd * 2^k), less than 1 / odd when x * err < 2^k, so the floor is exact. With
+// these k, x * M stays below 2^64 and M below 2^31, so one 64-bit multiply by an immediate
+// does it, where dividing the 64-bit n needs a 128-bit product.
+constexpr bool DividesExactly(std::uint64_t odd, std::uint64_t multiplier, int shift, int twos,
+                              int input_bits) {
+  const std::uint64_t power = std::uint64_t{1} << shift;
+  const std::uint64_t x_end = std::uint64_t{1} << input_bits;
+  return multiplier == (power + odd - 1) / odd && multiplier < (std::uint64_t{1} << 31) &&
+         (x_end - 1) * (multiplier * odd - power) < power &&
+         (x_end - 1) <= ~std::uint64_t{0} / multiplier &&
+         (std::uint64_t{10'000'000'000} >> twos) < x_end;
+}
+
+constexpr std::uint64_t kTenFourMultiplier = 879'609'303;  // ceil(2^39 / 625)
+constexpr std::uint64_t kTenEightMultiplier = 90'071'993;  // ceil(2^45 / 390625)
+static_assert(DividesExactly(625, kTenFourMultiplier, 39, 4, 30));
+static_assert(DividesExactly(390'625, kTenEightMultiplier, 45, 8, 26));
+
+// n / 10^4 and n / 10^8 for a significand n < 10^10.
+std::uint64_t DivideByTenFour(std::uint64_t n) { return ((n >> 4) * kTenFourMultiplier) >> 39; }
+std::uint64_t DivideByTenEight(std::uint64_t n) { return ((n >> 8) * kTenEightMultiplier) >> 45; }
+
 // The eight digits of high * 10^4 + low, high and low below 10^4, one per byte as 0..9, the
 // most significant in the lowest byte, so that storing the word writes them in reading order.
 // Each step splits every lane of the word into two lanes of half the width, quotient low and
@@ -57,22 +82,22 @@ struct TenDigits {
   // The three parts come from the significand side by side, not one from another, so that the
   // multiplies that divide wait on nothing but the significand.
   explicit TenDigits(std::uint64_t significand)
-      : leading(static_cast<std::uint32_t>(significand / 100'000'000)),
+      : leading(static_cast<std::uint32_t>(DivideByTenEight(significand))),
         rest(EightDigitValues(
-            static_cast<std::uint32_t>(significand / 10'000) - leading * 10'000,
-            static_cast<std::uint32_t>(significand % 10'000))) {}
+            static_cast<std::uint32_t>(DivideByTenFour(significand)) - leading * 10'000,
+            static_cast<std::uint32_t>(significand - DivideByTenFour(significand) * 10'000))) {}
 
   // d2..d9 as characters.
   std::uint64_t RestText() const { return rest + kAsciiZeros; }
 
-  // How many digits are left once the trailing zeros go, at least one (zero keeps its d0).
+  // How many digits are left once the trailing zeros go, at least one (zero keeps its d0):
+  // d0, then d1 if it or any digit after it is nonzero, then d2..d9 up to the highest nonzero
+  // byte of `rest`. rest << 1 | 1, never zero as d9 < 128, has one bit more than `rest`, or
+  // just the one when `rest` is zero.
   int Significant() const {
-    // The last nonzero digit of d2..d9 is the word's highest nonzero byte; rest << 1 | 1, never
-    // zero as d9 < 128, has one bit more, or just the one for no such digit, which leaves 2.
-    // With none, d1 decides between 2 and 1.
     const auto bit_width = static_cast<unsigned>(std::bit_width(rest << 1 | 1));
-    const int zero_run = static_cast<int>(rest == 0) & static_cast<int>(leading % 10 == 0);
-    return 2 + static_cast<int>((bit_width + 6) / 8) - zero_run;
+    const bool d1_on = (rest | (detail::kDigitPairs[leading] >> 8 & 0xF)) != 0;
+    return 1 + static_cast<int>(d1_on) + static_cast<int>((bit_width + 6) / 8);
   }
 
   std::uint32_t leading;
@@ -122,32 +147,22 @@ char* WriteGeneral(char* out, const Decimal& d, char separator) {
   }
   const TenDigits digits(d.significand);
   const detail::GeneralLayout& layout = detail::kGeneralLayouts[ExponentIndex(d.exponent)];
-  // The window, at most 15 characters: the zeros before d0 (up to five), then d0..d9; its
-  // shift is at most 40, so each half is one shift of a 64-bit word.
-  const std::uint64_t rest = digits.RestText();
-  const unsigned shift = layout.shift;
-  const Uint128 window =
-      Uint128{rest >> (48 - shift)} << 64 |
-      ((std::uint64_t{detail::kDigitPairs[digits.leading]} << shift) | rest << (shift + 16) |
-       layout.zeros);
+  // The window, at most 15 characters: the zeros before d0 (up to five), then d0..d9, which
+  // multiplies put in place rather than shifts by a variable count.
+  const Uint128 window = Uint128{digits.RestText()} * (layout.lead_factor << 16) |
+                         detail::kDigitPairs[digits.leading] * layout.lead_factor | layout.zeros;
   const Uint128 number = (window & layout.before_separator) |
-                         (window & ~layout.before_separator) << 8;
-  // Past the last significant digit if one follows the whole part, else past the whole part;
-  // worked out with a mask, as a branch here would often go the wrong way.
-  const int fraction = digits.Significant() + layout.fraction_offset;
-  const int number_length = layout.whole + ((fraction + 1) & -static_cast<int>(fraction > 0));
-  // Positional notation has no suffix, and stores the number's own characters 12..15 over
-  // themselves instead, as the suffix's place must stay in the room for every number length.
-  const bool positional = layout.suffix_length == 0;
-  const std::uint32_t suffix = positional ? static_cast<std::uint32_t>(number >> 96) : layout.suffix;
-  const int suffix_at = positional ? 12 : number_length;
+                         (window & layout.after_separator) << 8;
+  const auto significant = static_cast<std::size_t>(digits.Significant());
+  const std::uint32_t suffix =
+      (static_cast<std::uint32_t>(number >> 96) & layout.keeps_number) | layout.suffix;
 
   out[0] = '-';
   char* const start = out + (d.negative ? 1 : 0);
   Store(start, number);
   start[layout.whole] = separator;
-  std::memcpy(start + suffix_at, &suffix, sizeof suffix);
-  return start + number_length + layout.suffix_length;
+  std::memcpy(start + layout.suffix_at[significant], &suffix, sizeof suffix);
+  return start + layout.length[significant];
 }
 
 // The writers for a value whose rounding lands near a half, which is settled out of line. They

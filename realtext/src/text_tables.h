@@ -52,29 +52,28 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
   return texts;
 }();
 
-// The mask of the first n bytes of a 16-byte word, n = 0..16.
-inline constexpr std::array<Uint128, 17> kFirstBytes = [] {
-  std::array<Uint128, 17> masks{};
-  for (std::size_t n = 1; n <= 16; ++n) masks[n] = masks[n - 1] | Uint128{0xFF} << (8 * (n - 1));
-  return masks;
-}();
-
 // Every notation of the general form shows a window of "00000d0d1...d9" with a separator put
 // in: positional notation (-5 <= E <= 9) from d0 for E >= 0 and from -E places before it for
 // E < 0 ("0" and -E - 1 zeros), exponent notation from d0 with a suffix. The separator goes
 // after the first `whole` characters of the window, and stays only if a significant digit
-// follows.
+// follows. All that depends on the count of significant digits, 1..10, is in the two arrays
+// indexed by it.
 struct GeneralLayout {
-  Uint128 before_separator;     // the mask of the window's first `whole` bytes
-  Uint128 separator;            // the mask of the byte just after them
-  std::uint64_t zeros;          // the window's bytes before d0: '0' in each, the rest 0
-  std::uint32_t suffix;         // "E", a minus for E < 0, no leading zero; 0 in positional
-  std::uint8_t suffix_length;   // notation
-  std::uint8_t shift;           // 8 times the count of the window's bytes before d0
+  Uint128 before_separator;    // the mask of the window's first `whole` bytes
+  Uint128 after_separator;     // and of the rest
+  std::uint64_t zeros;         // the window's bytes before d0: '0' in each, the rest 0
+  std::uint32_t suffix;        // "E", a minus for E < 0, no leading zero; 0 in positional notation
+  // All ones in positional notation, where the suffix's word is the number's own characters
+  // 12..15, written over themselves; 0 in exponent notation.
+  std::uint32_t keeps_number;
+  // 256 to the count of the window's bytes before d0: multiplying by it, and by it times 2^16,
+  // moves d0 d1 and d2..d9 to their places.
+  std::uint64_t lead_factor;
   std::uint8_t whole;
-  std::int8_t fraction_offset;  // digits after `whole` up to the last significant, less the
-                                // count of significant digits
+  std::array<std::uint8_t, 11> length;     // of the whole text, by the count of significant digits
+  std::array<std::uint8_t, 11> suffix_at;  // where the suffix's word goes, likewise
 };
+static_assert(sizeof(GeneralLayout) == 80);
 
 inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
   std::array<GeneralLayout, kExponents> layouts{};
@@ -83,21 +82,31 @@ inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
     const bool positional = e >= -5 && e <= 9;
     const int lead = positional && e < 0 ? -e : 0;
     const int whole = positional && e > 0 ? e + 1 : 1;
-    layout.before_separator = kFirstBytes[static_cast<std::size_t>(whole)];
-    layout.separator = kFirstBytes[static_cast<std::size_t>(whole + 1)] & ~layout.before_separator;
+    for (int n = 0; n < whole; ++n) layout.before_separator |= Uint128{0xFF} << (8 * n);
+    layout.after_separator = ~layout.before_separator;
     layout.zeros = 0x3030'3030'3030'3030u & ((std::uint64_t{1} << (8 * lead)) - 1);
-    layout.shift = static_cast<std::uint8_t>(8 * lead);
+    layout.lead_factor = std::uint64_t{1} << (8 * lead);
     layout.whole = static_cast<std::uint8_t>(whole);
-    layout.fraction_offset = static_cast<std::int8_t>(lead - whole);
-    if (!positional) {
+    int suffix_length = 0;
+    if (positional) {
+      layout.keeps_number = 0xFFFF'FFFFu;
+    } else {
       const auto magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
       std::uint32_t suffix = 'E';
-      int length = 1;
-      if (e < 0) suffix |= std::uint32_t{'-'} << (8 * length++);
-      if (magnitude >= 10) suffix |= ('0' + magnitude / 10) << (8 * length++);
-      suffix |= ('0' + magnitude % 10) << (8 * length++);
+      suffix_length = 1;
+      if (e < 0) suffix |= std::uint32_t{'-'} << (8 * suffix_length++);
+      if (magnitude >= 10) suffix |= ('0' + magnitude / 10) << (8 * suffix_length++);
+      suffix |= ('0' + magnitude % 10) << (8 * suffix_length++);
       layout.suffix = suffix;
-      layout.suffix_length = static_cast<std::uint8_t>(length);
+    }
+    for (int significant = 1; significant <= 10; ++significant) {
+      // The window's characters up to the last significant digit; past `whole` they need the
+      // separator.
+      const int through_last = lead + significant;
+      const int number = through_last > whole ? through_last + 1 : whole;
+      const auto i = static_cast<std::size_t>(significant);
+      layout.length[i] = static_cast<std::uint8_t>(number + suffix_length);
+      layout.suffix_at[i] = static_cast<std::uint8_t>(positional ? 12 : number);
     }
   }
   return layouts;
