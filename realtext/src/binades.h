@@ -35,7 +35,8 @@ struct BinadeScale {
 // [0] for v below 10^(k+1), [1] for v at or above it.
 using Binade = std::array<BinadeScale, 2>;
 
-inline constexpr int kSubnormalExponent = -149;  // e of every subnormal, and of the smallest normals
+// e of every subnormal, and of the smallest normals.
+inline constexpr int kSubnormalExponent = -149;
 inline constexpr int kSmallestBinade = kSubnormalExponent;  // the smallest subnormal is 2^-149
 inline constexpr int kLargestBinade = 127;
 

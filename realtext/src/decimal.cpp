@@ -101,7 +101,8 @@ Decimal RoundToTenDigits(std::uint32_t bits) {
   if (const std::optional<Decimal> clear = RoundClearOfHalf(bits)) return *clear;
   const Binary v = Normalize(bits);
   const Scaled x = Scale(v);
-  const bool up = RoundsUpNearHalf(v.m, v.e(), 9 - x.exponent, x.high, x.low == std::uint64_t{1} << 63);
+  const bool at_half = x.low == std::uint64_t{1} << 63;
+  const bool up = RoundsUpNearHalf(v.m, v.e(), 9 - x.exponent, x.high, at_half);
   return Rounded((bits >> 31) != 0, x.exponent, x.high + (up ? 1 : 0));
 }
 

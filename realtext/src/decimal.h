@@ -15,8 +15,8 @@
 // reach it when L' = b, and then m * 2^(b-23) >= 10^(k+1) <=> m * 2^40 >= c' <=> m >= T with
 // T = ceil(c' / 2^40), as m * 2^40 is an integer and c' the least integer not below 10^(k+1) *
 // 2^(63 - L'). All that depends on b alone is worked out once, at compile time, into a table of
-// the 277 binades (kBinades, binades.h), so that rounding a value takes one load, one comparison of m with
-// T and one multiply, with no load waiting on another.
+// the 277 binades (kBinades, in binades.h), so that rounding a value takes two loads, one
+// comparison of m with T and one multiply.
 //
 // X itself comes from one multiply by the cached 10^q = c * 2^(L - 63), q = 9 - E:
 //   X * 2^64 = m * 2^e * 10^q * 2^64 ~ m * c * 2^sh,   sh = e + L + 1,
