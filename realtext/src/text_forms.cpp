@@ -2,11 +2,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "decimal.h"
 #include "realtext/realtext.h"
+#include "text_tables.h"
 
 namespace realtext {
 
@@ -15,26 +16,14 @@ TFormatSettings DefaultFormatSettings;
 namespace {
 
 using detail::Decimal;
-using detail::kLargestDecimalExponent;
-using detail::kSmallestDecimalExponent;
+using detail::ExponentIndex;
+using detail::Uint128;
 
-constexpr std::uint32_t kEightDigitsEnd = 100'000'000;
 constexpr std::uint64_t kAsciiZeros = 0x3030'3030'3030'3030u;  // '0' in every byte
-constexpr std::size_t kExponents = kLargestDecimalExponent - kSmallestDecimalExponent + 1;
 
-// The digit writer and the tables of exponent texts store several characters as one word and
-// rely on its lowest byte going first; both targets are little-endian.
+// The writers assemble several characters in one word and store it; the tables are laid out
+// for the lowest byte going first, as on both targets.
 static_assert(std::endian::native == std::endian::little);
-
-// "00" "01" ... "99".
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
 
 constexpr bool DividesByMultiplyShift(std::uint32_t divisor, std::uint32_t multiplier, int shift,
                                       std::uint32_t below) {
@@ -46,162 +35,159 @@ constexpr bool DividesByMultiplyShift(std::uint32_t divisor, std::uint32_t multi
 static_assert(DividesByMultiplyShift(100, 10486, 20, 10'000));
 static_assert(DividesByMultiplyShift(10, 103, 10, 100));
 
-// The eight digits of x < 10^8, one per byte as 0..9, the most significant in the lowest byte,
-// so that storing the word writes them in reading order. Each step splits every lane of the
-// word into two lanes of half the width, quotient low and remainder high: by 10^4 into two
-// 32-bit lanes, by 10^2 into four 16-bit lanes, by 10 into eight bytes. A lane's multiply-shift
-// quotient stays inside the lane (y * 10486 < 2^27, z * 103 < 2^14), and what a lane's product
-// shifts down into the lane below lands above that lane's quotient, where the mask drops it.
-// (y << 16) - q * (100 * 2^16 - 1) is (y - 100 q) * 2^16 + q, the remainder above the
-// quotient, in one multiply; no lane borrows, as each lane's result is nonnegative.
-std::uint64_t EightDigitValues(std::uint32_t x) {
-  const std::uint64_t fours = (x / 10'000) | (std::uint64_t{x % 10'000} << 32);
+// A significand is below 10^10 < 2^34. Dividing it by 10^4 = 2^4 * 625 or 10^8 = 2^8 * 390625
+// is floor(floor(n / 2^t) / odd), and the second division is a multiply by M = ceil(2^k / odd)
+// and a shift: with x = n >> t < 2^b and M * odd = 2^k + err, x * M / 2^k exceeds x / odd by
+// x * err / (odd * 2^k), less than 1 / odd when x * err < 2^k, so the floor is exact. With
+// these k, x * M stays below 2^64 and M below 2^31, so one 64-bit multiply by an immediate
+// does it, where dividing the 64-bit n needs a 128-bit product.
+constexpr bool DividesExactly(std::uint64_t odd, std::uint64_t multiplier, int shift, int twos,
+                              int input_bits) {
+  const std::uint64_t power = std::uint64_t{1} << shift;
+  const std::uint64_t x_end = std::uint64_t{1} << input_bits;
+  return multiplier == (power + odd - 1) / odd && multiplier < (std::uint64_t{1} << 31) &&
+         (x_end - 1) * (multiplier * odd - power) < power &&
+         (x_end - 1) <= ~std::uint64_t{0} / multiplier &&
+         (std::uint64_t{10'000'000'000} >> twos) < x_end;
+}
+
+constexpr std::uint64_t kTenFourMultiplier = 879'609'303;  // ceil(2^39 / 625)
+constexpr std::uint64_t kTenEightMultiplier = 90'071'993;  // ceil(2^45 / 390625)
+static_assert(DividesExactly(625, kTenFourMultiplier, 39, 4, 30));
+static_assert(DividesExactly(390'625, kTenEightMultiplier, 45, 8, 26));
+
+// n / 10^4 and n / 10^8 for a significand n < 10^10.
+std::uint64_t DivideByTenFour(std::uint64_t n) { return ((n >> 4) * kTenFourMultiplier) >> 39; }
+std::uint64_t DivideByTenEight(std::uint64_t n) { return ((n >> 8) * kTenEightMultiplier) >> 45; }
+
+// The eight digits of high * 10^4 + low, high and low below 10^4, one per byte as 0..9, the
+// most significant in the lowest byte, so that storing the word writes them in reading order.
+// Each step splits every lane of the word into two lanes of half the width, quotient low and
+// remainder high: the two 32-bit lanes of high and low into four 16-bit lanes by 10^2, those
+// into eight bytes by 10. A lane's multiply-shift quotient stays inside the lane
+// (y * 10486 < 2^27, z * 103 < 2^14), and what a lane's product shifts down into the lane below
+// lands above that lane's quotient, where the mask drops it. (y << 16) - q * (100 * 2^16 - 1)
+// is (y - 100 q) * 2^16 + q, the remainder above the quotient, in one multiply; no lane
+// borrows, as each lane's result is nonnegative.
+std::uint64_t EightDigitValues(std::uint32_t high, std::uint32_t low) {
+  const std::uint64_t fours = high | (std::uint64_t{low} << 32);
   const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000'007F'0000'007Fu;
   const std::uint64_t pairs = (fours << 16) - hundreds * ((100 << 16) - 1);
   const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F'000F'000F'000Fu;
   return (pairs << 8) - tens * ((10 << 8) - 1);
 }
 
-// The ten digits of a Decimal's significand: d0 d1 as characters, d2..d9 as digit bytes.
+// The ten digits of a Decimal's significand: d0 d1 as a number 0..99, d2..d9 as digit bytes.
 struct TenDigits {
+  // The three parts come from the significand side by side, not one from another, so that the
+  // multiplies that divide wait on nothing but the significand.
   explicit TenDigits(std::uint64_t significand)
-      : rest(EightDigitValues(static_cast<std::uint32_t>(significand % kEightDigitsEnd))) {
-    std::memcpy(leading.data(), kDigitPairs.data() + 2 * (significand / kEightDigitsEnd), 2);
-  }
+      : leading(static_cast<std::uint32_t>(DivideByTenEight(significand))),
+        rest(EightDigitValues(
+            static_cast<std::uint32_t>(DivideByTenFour(significand)) - leading * 10'000,
+            static_cast<std::uint32_t>(significand - DivideByTenFour(significand) * 10'000))) {}
 
-  // d0..d9 at out[0..9].
-  void Write(char* out) const {
-    std::memcpy(out, leading.data(), 2);
-    WriteRest(out + 2);
-  }
+  // d2..d9 as characters.
+  std::uint64_t RestText() const { return rest + kAsciiZeros; }
 
-  // d2..d9 at out[0..7].
-  void WriteRest(char* out) const {
-    const std::uint64_t ascii = rest + kAsciiZeros;
-    std::memcpy(out, &ascii, sizeof ascii);
-  }
-
-  // How many digits are left once the trailing zeros go, at least one (zero keeps its d0).
+  // How many digits are left once the trailing zeros go, at least one (zero keeps its d0):
+  // d0, then d1 if it or any digit after it is nonzero, then d2..d9 up to the highest nonzero
+  // byte of `rest`. rest << 1 | 1, never zero as d9 < 128, has one bit more than `rest`, or
+  // just the one when `rest` is zero.
   int Significant() const {
-    // The last nonzero digit of d2..d9 is the word's highest nonzero byte (countl_zero(0) is
-    // 64, leaving 2); with none, d1 decides between 2 and 1.
-    const int zero_run = static_cast<int>(rest == 0) & static_cast<int>(leading[1] == '0');
-    return 10 - std::countl_zero(rest) / 8 - zero_run;
+    const auto bit_width = static_cast<unsigned>(std::bit_width(rest << 1 | 1));
+    const bool d1_on = (rest | (detail::kDigitPairs[leading] >> 8 & 0xF)) != 0;
+    return 1 + static_cast<int>(d1_on) + static_cast<int>((bit_width + 6) / 8);
   }
 
-  std::array<char, 2> leading{};
+  std::uint32_t leading;
   std::uint64_t rest;
 };
 
-// The four characters the default form ends with, "E+02", "E-45", for each exponent, as one
-// word.
-constexpr std::array<std::uint32_t, kExponents> kDefaultExponentTexts = [] {
-  std::array<std::uint32_t, kExponents> texts{};
-  for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
-    const auto magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
-    const std::uint32_t sign = e < 0 ? '-' : '+';
-    texts[static_cast<std::size_t>(e - kSmallestDecimalExponent)] =
-        'E' | sign << 8 | (('0' + magnitude / 10) << 16) | (('0' + magnitude % 10) << 24);
-  }
-  return texts;
-}();
+void Store(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof word); }
+void Store(char* out, Uint128 word) { std::memcpy(out, &word, sizeof word); }
 
-// Every notation of the general form shows a window of "00000d0d1...d9": positional notation
-// (-5 <= E <= 9) from d0 for E >= 0 and from -E places before it for E < 0 ("0" and -E - 1
-// zeros), exponent notation from d0 with a suffix. The separator goes after the first `whole`
-// characters, and only if a significant digit follows.
-struct GeneralLayout {
-  std::uint32_t suffix;          // "E", a minus for E < 0, no leading zero; first character lowest
-  std::uint8_t suffix_length;    // 0 in positional notation
-  std::uint8_t start;            // where the window starts
-  std::uint8_t whole;            // characters before the separator
-  std::int8_t fraction_offset;   // digits after `whole` up to the last significant, less the
-                                 // count of significant digits
-};
-
-constexpr int kLeadingZeros = 5;
-
-constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
-  std::array<GeneralLayout, kExponents> layouts{};
-  for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
-    GeneralLayout& layout = layouts[static_cast<std::size_t>(e - kSmallestDecimalExponent)];
-    const bool positional = e >= -5 && e <= 9;
-    const int start = kLeadingZeros + (positional && e < 0 ? e : 0);
-    const int whole = positional && e > 0 ? e + 1 : 1;
-    layout.start = static_cast<std::uint8_t>(start);
-    layout.whole = static_cast<std::uint8_t>(whole);
-    layout.fraction_offset = static_cast<std::int8_t>(kLeadingZeros - start - whole);
-    if (!positional) {
-      const auto magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
-      std::uint32_t suffix = 'E';
-      int length = 1;
-      if (e < 0) suffix |= std::uint32_t{'-'} << (8 * length++);
-      if (magnitude >= 10) suffix |= ('0' + magnitude / 10) << (8 * length++);
-      suffix |= ('0' + magnitude % 10) << (8 * length++);
-      layout.suffix = suffix;
-      layout.suffix_length = static_cast<std::uint8_t>(length);
-    }
-  }
-  return layouts;
-}();
-
-std::size_t ExponentIndex(int exponent) {
-  return static_cast<std::size_t>(exponent - kSmallestDecimalExponent);
+// The texts of the non-finite values, in one word.
+std::uint32_t NonFiniteGeneral(const Decimal& d) {
+  if (d.kind == Decimal::Kind::NaN) return 'N' | 'a' << 8 | 'n' << 16;
+  return (d.negative ? '-' : '+') | 'I' << 8 | 'n' << 16 | 'f' << 24;
 }
 
-// The default form of a non-finite value, right-aligned in its 16 characters.
-std::string_view NonFiniteDefault(const Decimal& d) {
-  if (d.kind == Decimal::Kind::NaN) return "             Nan";
-  return d.negative ? "            -Inf" : "            +Inf";
-}
-
-std::string_view NonFiniteGeneral(const Decimal& d) {
-  if (d.kind == Decimal::Kind::NaN) return "Nan";
-  return d.negative ? "-Inf" : "+Inf";
-}
-
-// Writes exactly kDefaultFormLength characters.
-char* WriteDefault(char* out, std::uint32_t bits) {
-  const Decimal d = detail::RoundToTenDigits(bits);
-  if (d.kind != Decimal::Kind::Finite) {
-    std::memcpy(out, NonFiniteDefault(d).data(), kDefaultFormLength);
+// Writes exactly kDefaultFormLength characters, as two words: " d0.d1d2..d5" and
+// "d6..d9E+XX".
+char* WriteDefault(char* out, const Decimal& d) {
+  if (d.kind != Decimal::Kind::Finite) [[unlikely]] {
+    // Right-aligned in the 16 characters: twelve spaces and "+Inf", "-Inf" or " Nan".
+    const std::uint64_t spaces = 0x2020'2020'2020'2020u;
+    const std::uint32_t last_four =
+        d.kind == Decimal::Kind::NaN ? ' ' | NonFiniteGeneral(d) << 8 : NonFiniteGeneral(d);
+    Store(out, spaces);
+    Store(out + 8, (spaces & 0xFFFF'FFFFu) | std::uint64_t{last_four} << 32);
     return out + kDefaultFormLength;
   }
   const TenDigits digits(d.significand);
-  out[0] = d.negative ? '-' : ' ';
-  out[1] = digits.leading[0];
-  out[2] = '.';
-  out[3] = digits.leading[1];
-  digits.WriteRest(out + 4);
-  std::memcpy(out + 12, &kDefaultExponentTexts[ExponentIndex(d.exponent)], 4);
+  const std::uint64_t rest = digits.RestText();
+  const std::uint64_t sign = ' ' + std::uint64_t{d.negative} * ('-' - ' ');
+  Store(out, sign | detail::kDefaultLeads[digits.leading] | rest << 32);
+  Store(out + 8, (rest >> 32) | detail::kDefaultExponentTexts[ExponentIndex(d.exponent)]);
   return out + kDefaultFormLength;
 }
 
 // The general form is defined as edits of the default form; this builds the edited result
-// straight from the shared digits, which gives the same text without the detour. The copies
-// are of a fixed 16 bytes, and what depends on the exponent comes from a table, so no copy's
-// length and hardly a branch depends on the value. Returns the text, which lives in `scratch`.
-std::string_view BuildGeneral(std::array<char, 48>& scratch, std::uint32_t bits, char separator) {
-  const Decimal d = detail::RoundToTenDigits(bits);
-  if (d.kind != Decimal::Kind::Finite) return NonFiniteGeneral(d);
+// straight from the shared digits, which gives the same text without the detour. What depends
+// on the exponent comes from its layout, so that no branch does, and the text is stored in
+// whole words: a '-' that the number overwrites for a positive value, the number's digits as
+// one 16-byte word with a gap for the separator, the separator, then the suffix over whatever
+// follows the number. Nothing goes past kMaxGeneralFormLength.
+char* WriteGeneral(char* out, const Decimal& d, char separator) {
+  if (d.kind != Decimal::Kind::Finite) [[unlikely]] {
+    const std::uint32_t text = NonFiniteGeneral(d);
+    std::memcpy(out, &text, sizeof text);
+    return out + (d.kind == Decimal::Kind::NaN ? 3 : 4);
+  }
   const TenDigits digits(d.significand);
-  const GeneralLayout& layout = kGeneralLayouts[ExponentIndex(d.exponent)];
-  std::array<char, 32> padded;
-  std::memset(padded.data(), '0', padded.size());
-  digits.Write(padded.data() + kLeadingZeros);
+  const detail::GeneralLayout& layout = detail::kGeneralLayouts[ExponentIndex(d.exponent)];
+  // The window, at most 15 characters: the zeros before d0 (up to five), then d0..d9, which
+  // multiplies put in place rather than shifts by a variable count.
+  const Uint128 window = Uint128{digits.RestText()} * (layout.lead_factor << 16) |
+                         detail::kDigitPairs[digits.leading] * layout.lead_factor | layout.zeros;
+  const Uint128 number = (window & layout.before_separator) |
+                         (window & layout.after_separator) << 8;
+  const auto significant = static_cast<std::size_t>(digits.Significant());
+  const std::uint32_t suffix =
+      (static_cast<std::uint32_t>(number >> 96) & layout.keeps_number) | layout.suffix;
 
-  scratch[0] = '-';
-  char* const text = scratch.data() + (d.negative ? 1 : 0);
-  std::memcpy(text, padded.data() + layout.start, 16);
-  text[layout.whole] = separator;
-  std::memcpy(text + layout.whole + 1, padded.data() + layout.start + layout.whole, 16);
-  // Past the last significant digit if one follows the whole part, else past the whole part;
-  // worked out with a mask, as a branch here would often go the wrong way.
-  const int fraction = digits.Significant() + layout.fraction_offset;
-  char* const number_end = text + layout.whole + ((fraction + 1) & -static_cast<int>(fraction > 0));
-  std::memcpy(number_end, &layout.suffix, sizeof layout.suffix);
-  const char* const end = number_end + layout.suffix_length;
-  return {scratch.data(), static_cast<std::size_t>(end - scratch.data())};
+  out[0] = '-';
+  char* const start = out + (d.negative ? 1 : 0);
+  Store(start, number);
+  start[layout.whole] = separator;
+  std::memcpy(start + layout.suffix_at[significant], &suffix, sizeof suffix);
+  return start + layout.length[significant];
+}
+
+// The writers for a value whose rounding lands near a half, which is settled out of line. They
+// are kept out of the common path, so that it calls nothing and has nothing to keep across a
+// call.
+[[gnu::noinline]] char* WriteDefaultNearHalf(char* out, std::uint32_t bits) {
+  return WriteDefault(out, detail::RoundToTenDigits(bits));
+}
+
+[[gnu::noinline]] char* WriteGeneralNearHalf(char* out, std::uint32_t bits, char separator) {
+  return WriteGeneral(out, detail::RoundToTenDigits(bits), separator);
+}
+
+char* WriteDefault(char* out, std::uint32_t bits) {
+  if (const std::optional<Decimal> d = detail::RoundClearOfHalf(bits)) [[likely]] {
+    return WriteDefault(out, *d);
+  }
+  return WriteDefaultNearHalf(out, bits);
+}
+
+char* WriteGeneral(char* out, std::uint32_t bits, char separator) {
+  if (const std::optional<Decimal> d = detail::RoundClearOfHalf(bits)) [[likely]] {
+    return WriteGeneral(out, *d, separator);
+  }
+  return WriteGeneralNearHalf(out, bits, separator);
 }
 
 }  // namespace
@@ -214,8 +200,8 @@ std::string str_real_bits(std::uint32_t bits) {
 }
 
 std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings) {
-  std::array<char, 48> scratch;
-  return std::string(BuildGeneral(scratch, bits, settings.DecimalSeparator));
+  std::array<char, kMaxGeneralFormLength> out;
+  return std::string(out.data(), WriteGeneral(out.data(), bits, settings.DecimalSeparator));
 }
 
 std::string str_real(Single value) { return str_real_bits(std::bit_cast<std::uint32_t>(value)); }
@@ -226,13 +212,12 @@ std::string FloatToStr(Single value, const TFormatSettings& settings) {
 
 std::string FloatToStr(Single value) { return FloatToStr(value, DefaultFormatSettings); }
 
-char* str_real_to(char* out, Single value) { return WriteDefault(out, std::bit_cast<std::uint32_t>(value)); }
+char* str_real_to(char* out, Single value) {
+  return WriteDefault(out, std::bit_cast<std::uint32_t>(value));
+}
 
 char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings) {
-  std::array<char, 48> scratch;
-  const std::string_view text = BuildGeneral(scratch, std::bit_cast<std::uint32_t>(value), settings.DecimalSeparator);
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+  return WriteGeneral(out, std::bit_cast<std::uint32_t>(value), settings.DecimalSeparator);
 }
 
 }  // namespace realtext

@@ -36,7 +36,9 @@ TEST_P(TextForms, BothFormsMatch) {
   EXPECT_EQ(std::string(c.default_form).size(), 16u);
 }
 
-// The writers give the same texts, and leave the caller's memory past them untouched.
+// The writers give the same texts, and leave the caller's memory past their room untouched:
+// the default form's 16 characters, and the room of the longest general form, whatever the
+// length of this one.
 TEST_P(TextForms, WritersMatchAndStayInTheirLength) {
   const FormCase& c = GetParam();
   const Single value = std::bit_cast<Single>(c.bits);
@@ -52,7 +54,8 @@ TEST_P(TextForms, WritersMatchAndStayInTheirLength) {
   const std::string general(buffer.data(), end);
   EXPECT_EQ(general, c.general_form);
   EXPECT_LE(general.size(), realtext::kMaxGeneralFormLength);
-  EXPECT_EQ(buffer.find_first_not_of(kUntouched, general.size()), std::string::npos);
+  EXPECT_EQ(buffer.find_first_not_of(kUntouched, realtext::kMaxGeneralFormLength),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,9 +36,11 @@ std::string str_real_bits(std::uint32_t bits);
 std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings);
 
 // The same two texts written into the caller's memory, for formatting in bulk without a string
-// per value: the default form is always kDefaultFormLength characters, the general form at
-// most kMaxGeneralFormLength ("-0.00009999999747"). Both return the end of what they wrote and
-// write nothing past it.
+// per value. Both return the end of what they wrote. The default form is always
+// kDefaultFormLength characters, and str_real_to writes nothing past them. The general form is
+// at most kMaxGeneralFormLength ("-0.00009999999747"), and FloatToStr_to needs that much room
+// whatever the value: it stores the text in whole words, so it may overwrite the bytes past
+// the end it returns, though never past the room.
 inline constexpr std::size_t kDefaultFormLength = 16;
 inline constexpr std::size_t kMaxGeneralFormLength = 17;
 char* str_real_to(char* out, Single value);
