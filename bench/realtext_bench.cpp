@@ -530,19 +530,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
     std::printf("\nratios (time of the first / time of the second; goal in brackets):\n");
-    Ratio("to_chars", "str_real", "random", ">= 8");
-    Ratio("snprintf", "str_real", "random", ">= 35");
-    Ratio("to_chars", "str_real", "typical", ">= 5");
-    for (const char* set : {"random", "typical", "hard"})
-      Ratio("FloatToStr", "str_real", set, "<= 1.3");
+    GoalRatios("str_real", "FloatToStr");
     for (const char* set : {"random", "typical", "hard"}) Ratio("fmt", "str_real", set, "none");
     Ratio("to_chars", "str_real", "hard", "none");
     std::printf("\nthe same without a string per value (str_real_to, FloatToStr_to):\n");
-    Ratio("to_chars", "str_real_to", "random", ">= 8");
-    Ratio("snprintf", "str_real_to", "random", ">= 35");
-    Ratio("to_chars", "str_real_to", "typical", ">= 5");
-    for (const char* set : {"random", "typical", "hard"})
-      Ratio("FloatToStr_to", "str_real_to", set, "<= 1.3");
+    GoalRatios("str_real_to", "FloatToStr_to");
   }
 
  private:
@@ -578,6 +570,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const std::optional<double> seconds = Median(std::string(routine) + "/" + set.name);
     if (!seconds) return std::nullopt;
     return *seconds * 1e9 / static_cast<double>(set.values.size());
+  }
+
+  // The goals' ratios for one pair of our routines, the default form's and the general form's.
+  void GoalRatios(const char* default_form, const char* general_form) const {
+    Ratio("to_chars", default_form, "random", ">= 8");
+    Ratio("snprintf", default_form, "random", ">= 35");
+    Ratio("to_chars", default_form, "typical", ">= 5");
+    for (const char* set : {"random", "typical", "hard"}) Ratio(general_form, default_form, set, "<= 1.3");
   }
 
   void Ratio(const char* slower, const char* faster, const char* set, const char* goal) const {
