@@ -35,10 +35,10 @@
 // comparison is redone in big integers (CompareWithMidpoint). Exact ties only occur for
 // q = 3..14 (for q < 0 an odd integer 2X = m * 2^(e+1+q) / 5^-q would be below 2^24), and
 // the window is entered for some 21 million of the 2^32 patterns, nearly all of them ties, all
-// with an exact power: a count over every pattern found none with an inexact one. The big-integer path keeps the rounding exact
-// without resting on that count. A carry out of ten digits needs no window of its own:
-// H = 10^10 only comes with X within 2^-29 below it or at it, and X then rounds to 10^10 all
-// the same.
+// with an exact power: a count over every pattern found none with an inexact one. The
+// big-integer path keeps the rounding exact without resting on that count. A carry out of ten
+// digits needs no window of its own: H = 10^10 only comes with X within 2^-29 below it or at
+// it, and X then rounds to 10^10 all the same.
 #pragma once
 
 #include <bit>
