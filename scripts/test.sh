@@ -17,9 +17,14 @@ for preset in release asan; do
 done
 
 echo "== windows"
-# The tests share one wineserver, which outlives them by design; stop it when done.
-wine_prefix=$PWD/build/windows/wine/prefix
-trap 'WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1 || true' EXIT
+# The tests share a wineserver per prefix, which outlives them by design; stop them when done.
+stop_wine() {
+  local prefix
+  for prefix in "$PWD"/build/windows/wine/prefix*/; do
+    [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -k >/dev/null 2>&1 || true
+  done
+}
+trap stop_wine EXIT
 cmake --preset windows -DSHAPES_BUILD_TESTS=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"

@@ -3,7 +3,7 @@
 #
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 #
-# PREFIX is the wine prefix to use (made on first use). The first caller also starts the one
+# PREFIX is the wine prefix to use (made on first use; a run with LC_ALL set uses PREFIX-LC_ALL). The first caller also starts the one
 # wineserver that every later run shares, with its output detached: wine's background services
 # inherit the descriptors of whoever starts them, and would otherwise keep a test runner's pipe
 # open long after the test has ended.
@@ -11,6 +11,13 @@ set -euo pipefail
 
 prefix=$(realpath -m "$1")  # wine takes only an absolute one
 shift
+# Wine keeps the user's locale settings, the decimal symbol among them, in the prefix's
+# registry, and every process rewrites them with its own locale when it starts. A run in another
+# locale therefore gets a prefix (and a server) of its own, where nothing that starts meanwhile
+# in the default locale can change what it reads.
+if [ -n "${LC_ALL:-}" ]; then
+  prefix+="-${LC_ALL//[^A-Za-z0-9_.-]/_}"
+fi
 
 export WINEPREFIX=$prefix
 export WINEARCH=win64
