@@ -67,23 +67,17 @@ KeyDecoder::Options KeyOptions() {
   return options;
 }
 
-class TerminalConsole final : public Console {
+// The terminal device, with the signal handlers that restore the terminal for as long as it is
+// bound.
+class TerminalConsole final : public ScreenDevice<Terminal> {
  public:
-  TerminalConsole() : terminal_(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(), {KeyOptions()}), device_(terminal_) {
+  TerminalConsole()
+      : ScreenDevice(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(), Terminal::Options{KeyOptions()}) {
     posix::InstallSignalHandlers();
   }
   ~TerminalConsole() override { posix::RemoveSignalHandlers(); }
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
-
-  std::error_code Bind() { return device_.Bind(); }
-  std::error_code Write(std::string_view text) override { return device_.Write(text); }
-  std::error_code WriteLineEnd() override { return device_.WriteLineEnd(); }
-  std::error_code ReadLine(std::string& line) override { return device_.ReadLine(line); }
-
- private:
-  Terminal terminal_;
-  Device device_;
 };
 
 }  // namespace

@@ -24,22 +24,6 @@ bool IsConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
 }
 
-class WindowsConsole final : public Console {
- public:
-  WindowsConsole(HANDLE input, HANDLE output) : screen_(input, output), device_(screen_) {}
-  WindowsConsole(const WindowsConsole&) = delete;
-  WindowsConsole& operator=(const WindowsConsole&) = delete;
-
-  std::error_code Bind() { return device_.Bind(); }
-  std::error_code Write(std::string_view text) override { return device_.Write(text); }
-  std::error_code WriteLineEnd() override { return device_.WriteLineEnd(); }
-  std::error_code ReadLine(std::string& line) override { return device_.ReadLine(line); }
-
- private:
-  ConsoleScreen screen_;
-  Device device_;
-};
-
 }  // namespace
 
 std::error_code Bind(std::unique_ptr<Console>& bound) {
@@ -48,7 +32,7 @@ std::error_code Bind(std::unique_ptr<Console>& bound) {
   // GetConsoleMode, not _isatty: the C library calls any character device a tty, NUL included.
   if (IsConsole(input) && IsConsole(output)) {
     ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
-    auto console = std::make_unique<WindowsConsole>(input, output);
+    auto console = std::make_unique<ScreenDevice<ConsoleScreen>>(input, output);
     if (std::error_code error = console->Bind()) return error;
     bound = std::move(console);
     return {};
