@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "realtext/realtext.h"
+#include "realtext/writers.h"
 
 namespace {
 

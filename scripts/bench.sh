@@ -6,7 +6,8 @@
 #
 # Environment: JOBS (build jobs, default all cores), REPETITIONS (of each text-form benchmark,
 # default 10), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
-# STATIC_PROGRAM=OFF to time the program linked with only the C++ runtime in (app/CMakeLists.txt).
+# PROGRAM_LINK=runtime (only the C++ runtime linked in) or shared to time the program linked
+# otherwise than statically (cmake/program_link.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -15,9 +16,9 @@ jobs=${JOBS:-$(nproc)}
 repetitions=${REPETITIONS:-10}
 runs=${RUNS:-1000}
 rss_runs=${RSS_RUNS:-101}
-static_program=${STATIC_PROGRAM:-ON}
+program_link=${PROGRAM_LINK:-static}
 
-cmake --preset release -DSHAPES_BUILD_TESTS=OFF -DSHAPES_STATIC_PROGRAM="$static_program" >/dev/null
+cmake --preset release -DSHAPES_BUILD_TESTS=OFF -DSHAPES_PROGRAM_LINK="$program_link" >/dev/null
 cmake --build --preset release -j "$jobs" --target shapes realtext-bench minimal-io run-with-line \
   >/dev/null
 build=$PWD/build/release

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "realtext/realtext.h"
+#include "realtext/writers.h"
 #include "reference/reference.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "runtime/runtime.h"
 
 // Arguments are not read: the run is always the same.
-int main() { app::EndProcess(app::Run()); }
+int main() { runtime::EndProcess(app::Run()); }

@@ -1,11 +1,12 @@
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/app.h"
 #include "console/console.h"
-#include "diagnostics.h"
 #include "realtext/realtext.h"
+#include "runtime/runtime.h"
 
 namespace app {
 
@@ -17,14 +18,14 @@ namespace {
 constexpr int kFailure = 1;
 
 int Fail(std::string_view what, std::error_code error) {
-  ReportError(std::string(what) + " error: " + error.message());
+  runtime::ReportError(std::string(what) + " error: " + error.message());
   return kFailure;
 }
 
 }  // namespace
 
 int Run() {
-  SetUpFloatingPoint();
+  runtime::SetUpFloatingPoint(console::EmergencyRestore);
   std::unique_ptr<console::Console> console;
   if (std::error_code error = console::Bind(console)) return Fail("console", error);
   realtext::CaptureDecimalSeparator();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decimal.h"
-#include "realtext/realtext.h"
+#include "realtext/writers.h"
 #include "text_tables.h"
 
 namespace realtext {

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "console/device.h"
-#include "console/memory_screen.h"
+#include "support/case_name.h"
+#include "support/memory_screen.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ constexpr console::Attribute kAttribute = 0x1E;
 
 Key K(KeyCode code) { return {code, {}}; }
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
+using support::CaseName;
 
 // A small screen so that wrapping and scrolling show in a few characters.
 class DeviceTest : public ::testing::Test {

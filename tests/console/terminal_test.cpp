@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_sys.h"
+#include "support/fake_sys.h"
 #include "posix/terminal.h"
 
 namespace {

@@ -22,8 +22,15 @@
 #include <gtest/gtest.h>
 
 #include "pty_session.h"
+#include "support/case_name.h"
+#include "support/start_setting.h"
+#include "support/write_all.h"
 
 namespace {
+
+using support::CaseName;
+using support::StartSetting;
+using support::WriteAll;
 
 const std::string kLine = " 2.000000000E+02\n";
 
@@ -60,15 +67,6 @@ Pipe MakePipe() {
   std::array<int, 2> fds{-1, -1};
   EXPECT_EQ(::pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
   return {Fd(fds[0]), Fd(fds[1])};
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    ASSERT_GT(written, 0) << std::strerror(errno);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 std::string ReadAll(int fd) {
@@ -190,7 +188,7 @@ Outcome RunFilter(const Input& input, Output output, const Spawn& spawn = {}) {
   Fd other_input;
   int input_fd = in.read.get();
   if (input.kind == Input::Pipe) {
-    WriteAll(in.write.get(), input.bytes);
+    EXPECT_TRUE(WriteAll(in.write.get(), input.bytes)) << std::strerror(errno);
   } else if (input.kind == Input::DevNull) {
     other_input = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     input_fd = other_input.get();
@@ -235,11 +233,6 @@ Outcome RunFilter(const Input& input, Output output, const Spawn& spawn = {}) {
   return failure << ", expected exit status " << expected << "; stderr: " << outcome.err;
 }
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
-
 // --- Output and its errors -----------------------------------------------------------------------
 
 struct FilterCase {
@@ -280,17 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"DirectoryAsInput", Other(Input::Directory), Output::Pipe, 1, kLine, "shapes: read error: Is a directory\n"}),
     CaseName<FilterCase>);
 
-struct Setting {
-  std::string name;
-  friend void PrintTo(const Setting& c, std::ostream* out) { *out << c.name; }
-  std::vector<std::string> arguments;
-  std::vector<std::pair<std::string, std::string>> environment;
-};
-
-class FilterSetting : public ::testing::TestWithParam<Setting> {};
+class FilterSetting : public ::testing::TestWithParam<StartSetting> {};
 
 TEST_P(FilterSetting, ChangesNothingInTheOutput) {
-  const Setting& c = GetParam();
+  const StartSetting& c = GetParam();
   Spawn spawn;
   spawn.arguments = c.arguments;
   spawn.environment = c.environment;
@@ -302,15 +288,15 @@ TEST_P(FilterSetting, ChangesNothingInTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2eFilter, FilterSetting,
-    ::testing::Values(Setting{"Help", {"--help"}, {}}, Setting{"TwoArguments", {"x", "y"}, {}},
-                      Setting{"EmptyArgument", {""}, {}},
-                      Setting{"GermanUtf8", {}, {{"LC_ALL", "de_DE.UTF-8"}}},
-                      Setting{"PashtoUtf8", {}, {{"LC_ALL", "ps_AF.UTF-8"}}},
-                      Setting{"GermanLatin1", {}, {{"LC_ALL", "de_DE.ISO-8859-1"}}},
-                      Setting{"GermanNumbersOnly", {}, {{"LC_NUMERIC", "de_DE.UTF-8"}}},
-                      Setting{"MixedCategories", {}, {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
-                      Setting{"UnknownLocale", {}, {{"LC_ALL", "xx_YY.UTF-8"}}}),
-    CaseName<Setting>);
+    ::testing::Values(StartSetting{"Help", {"--help"}, {}}, StartSetting{"TwoArguments", {"x", "y"}, {}},
+                      StartSetting{"EmptyArgument", {""}, {}},
+                      StartSetting{"GermanUtf8", {}, {{"LC_ALL", "de_DE.UTF-8"}}},
+                      StartSetting{"PashtoUtf8", {}, {{"LC_ALL", "ps_AF.UTF-8"}}},
+                      StartSetting{"GermanLatin1", {}, {{"LC_ALL", "de_DE.ISO-8859-1"}}},
+                      StartSetting{"GermanNumbersOnly", {}, {{"LC_NUMERIC", "de_DE.UTF-8"}}},
+                      StartSetting{"MixedCategories", {}, {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
+                      StartSetting{"UnknownLocale", {}, {{"LC_ALL", "xx_YY.UTF-8"}}}),
+    CaseName<StartSetting>);
 
 // --- What is left of the input ------------------------------------------------------------------
 
@@ -328,7 +314,7 @@ Fd TemporaryFile(const std::string& content) {
   Fd file(::mkostemp(path.data(), O_CLOEXEC));
   EXPECT_GE(file.get(), 0) << path << ": " << std::strerror(errno);
   ::unlink(path.c_str());
-  WriteAll(file.get(), content);
+  EXPECT_TRUE(WriteAll(file.get(), content)) << std::strerror(errno);
   ::lseek(file.get(), 0, SEEK_SET);
   return file;
 }
@@ -371,7 +357,7 @@ TEST(E2eFilter, NextCommandReadsTheRestOfAFile) {
 // A pipe cannot be sought back: the program must not read past the line end.
 TEST(E2eFilter, RestOfAPipeIsLeftInThePipe) {
   Pipe in = MakePipe();
-  WriteAll(in.write.get(), "first\nrest\n");
+  ASSERT_TRUE(WriteAll(in.write.get(), "first\nrest\n")) << std::strerror(errno);
   in.write.Close();
   const Outcome outcome = RunWithInput(in.read.get());
   EXPECT_TRUE(ExitedWith(outcome, 0));
@@ -404,7 +390,7 @@ TEST(E2eFilter, InputFromATerminalWithOutputToAPipe) {
   Terminal terminal = OpenTerminal();
   termios before{};
   ASSERT_EQ(::tcgetattr(terminal.slave.get(), &before), 0);
-  ASSERT_NO_FATAL_FAILURE(WriteAll(terminal.master.get(), "typed\nnext\n"));
+  ASSERT_TRUE(WriteAll(terminal.master.get(), "typed\nnext\n")) << std::strerror(errno);
   const Outcome outcome = RunWithInput(terminal.slave.get());
   EXPECT_TRUE(ExitedWith(outcome, 0));
   EXPECT_EQ(outcome.out, kLine);
@@ -422,7 +408,7 @@ TEST(E2eFilter, InputFromATerminalWithOutputToAPipe) {
 TEST(E2eFilter, InputFromAPipeWithOutputToATerminal) {
   Terminal terminal = OpenTerminal();
   Pipe in = MakePipe();
-  WriteAll(in.write.get(), "\n");
+  ASSERT_TRUE(WriteAll(in.write.get(), "\n")) << std::strerror(errno);
   in.write.Close();
   Pipe err = MakePipe();
   const pid_t pid = Start({}, in.read.get(), terminal.slave.get(), err.write.get());

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/write_all.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -42,6 +44,11 @@ struct Report {
   int kind = 0;
   int value = 0;
 };
+
+// A report as the bytes that go down the pipe.
+std::string_view AsBytes(const Report& report) {
+  return {reinterpret_cast<const char*>(&report), sizeof report};
+}
 
 void AppendUtf8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
@@ -77,17 +84,6 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
   return text;
 }
 
-void WriteAll(int fd, const void* data, std::size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 // The forkpty child: a session leader that, like a job-control shell, runs the program as its
 // own foreground process group, so that the program may stop on SIGTSTP (a process in an
 // orphaned group may not), and reports every state change of it to the test.
@@ -119,7 +115,7 @@ void WriteAll(int fd, const void* data, std::size_t size) {
   }
   ::setpgid(child, child);
   const Report started{Report::kPid, child};
-  WriteAll(report_fd, &started, sizeof started);
+  support::WriteAll(report_fd, AsBytes(started));
   for (;;) {
     int status = 0;
     const pid_t got = ::waitpid(child, &status, WUNTRACED | WCONTINUED);
@@ -128,7 +124,7 @@ void WriteAll(int fd, const void* data, std::size_t size) {
       ::_exit(122);
     }
     const Report changed{Report::kStatus, status};
-    WriteAll(report_fd, &changed, sizeof changed);
+    support::WriteAll(report_fd, AsBytes(changed));
     if (WIFEXITED(status) || WIFSIGNALED(status)) ::_exit(0);
   }
 }
@@ -240,7 +236,7 @@ PtySession::PtySession(const RunOptions& options)
     return;
   }
   // The modes are read before the program can touch them: it starts only now.
-  WriteAll(go[1], "g", 1);
+  support::WriteAll(go[1], "g");
   ::close(go[1]);
   if (!WaitFor([this] { return program_ > 0 || reports_ < 0; })) ADD_FAILURE() << "the program did not start";
 }

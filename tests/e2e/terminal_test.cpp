@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "pty_session.h"
+#include "support/case_name.h"
+#include "support/start_setting.h"
 
 namespace {
 
@@ -89,10 +91,8 @@ AssertionResult SameModes(const termios& now, const termios& before) {
 bool Raw(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO)) == 0; }
 bool Cooked(const termios& modes) { return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0; }
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+using support::CaseName;
+using support::StartSetting;
 
 // --- Where the line goes ------------------------------------------------------------------
 
@@ -566,17 +566,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Arguments and locale -----------------------------------------------------------------------
 
-struct Setting {
-  std::string name;
-  friend void PrintTo(const Setting& c, std::ostream* out) { *out << c.name; }
-  std::vector<std::string> arguments;
-  std::vector<std::pair<std::string, std::string>> environment;
-};
-
-class StartUp : public ::testing::TestWithParam<Setting> {};
+class StartUp : public ::testing::TestWithParam<StartSetting> {};
 
 TEST_P(StartUp, ChangesNothingOnTheScreen) {
-  const Setting& c = GetParam();
+  const StartSetting& c = GetParam();
   RunOptions options;
   options.arguments = c.arguments;
   options.environment = c.environment;
@@ -592,12 +585,12 @@ TEST_P(StartUp, ChangesNothingOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2eStartUp, StartUp,
-    ::testing::Values(Setting{"Help", {"--help"}, {}}, Setting{"TwoArguments", {"x", "y"}, {}},
-                      Setting{"GermanUtf8", {}, {{"LC_ALL", "de_DE.UTF-8"}}},
-                      Setting{"PashtoUtf8", {}, {{"LC_ALL", "ps_AF.UTF-8"}}},
-                      Setting{"GermanLatin1", {}, {{"LC_ALL", "de_DE.ISO-8859-1"}}},
-                      Setting{"MixedCategories", {}, {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
-                      Setting{"UnknownLocale", {}, {{"LC_ALL", "xx_YY.UTF-8"}}}),
-    CaseName<Setting>);
+    ::testing::Values(StartSetting{"Help", {"--help"}, {}}, StartSetting{"TwoArguments", {"x", "y"}, {}},
+                      StartSetting{"GermanUtf8", {}, {{"LC_ALL", "de_DE.UTF-8"}}},
+                      StartSetting{"PashtoUtf8", {}, {{"LC_ALL", "ps_AF.UTF-8"}}},
+                      StartSetting{"GermanLatin1", {}, {{"LC_ALL", "de_DE.ISO-8859-1"}}},
+                      StartSetting{"MixedCategories", {}, {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
+                      StartSetting{"UnknownLocale", {}, {{"LC_ALL", "xx_YY.UTF-8"}}}),
+    CaseName<StartSetting>);
 
 }  // namespace

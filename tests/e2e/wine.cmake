@@ -14,8 +14,9 @@ add_test(NAME e2e.wine.terminal
           $<TARGET_FILE:shapes> $<TARGET_FILE:code_page_probe>)
 add_test(NAME e2e.wine.filter
   COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_filter_test.sh ${WINE_RUN} ${WINE_PREFIX} $<TARGET_FILE:shapes>)
-set_tests_properties(e2e.wine.terminal e2e.wine.filter PROPERTIES TIMEOUT 120)
+set_tests_properties(e2e.wine.terminal e2e.wine.filter PROPERTIES TIMEOUT 120 LABELS "e2e;wine")
 
 find_program(MINGW_OBJDUMP ${MINGW_PREFIX}-objdump REQUIRED)
 add_test(NAME e2e.windows.imports
   COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports_test.sh ${MINGW_OBJDUMP} $<TARGET_FILE:shapes>)
+set_tests_properties(e2e.windows.imports PROPERTIES LABELS e2e)

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "realtext/realtext.h"
+#include "runtime/runtime.h"
+#include "realtext/writers.h"
 #include "reference/reference.h"
 
 namespace {
@@ -258,7 +258,7 @@ void PrintTo(const Sample& sample, std::ostream* os) { *os << sample.name; }
 
 class SampleAgrees : public ::testing::TestWithParam<Sample> {
  protected:
-  void SetUp() override { app::SetUpFloatingPoint(); }
+  void SetUp() override { runtime::SetUpFloatingPoint(); }
   // What GoogleTest does between the tests is not the program's and runs without traps.
   void TearDown() override { fedisableexcept(FE_ALL_EXCEPT); }
 };

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "realtext/realtext.h"
+#include "realtext/writers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "runtime/runtime.h"
 #include "realtext/realtext.h"
 #include "shapes/shapes.h"
 
@@ -41,7 +41,7 @@ struct AreaCase {
 class Shapes : public ::testing::TestWithParam<AreaCase> {
  protected:
   // The program's traps are on: an operation that should trap would end this test with 217.
-  static void SetUpTestSuite() { app::SetUpFloatingPoint(); }
+  static void SetUpTestSuite() { runtime::SetUpFloatingPoint(); }
   void SetUp() override { realtext::DefaultFormatSettings = realtext::TFormatSettings{}; }
 };
 
@@ -85,7 +85,7 @@ class ShapesTrap : public ::testing::TestWithParam<TrapCase> {};
 
 // The values pass through volatile so the compiler cannot fold the product away.
 [[noreturn]] void AreaThenExit(Single a, Single b) {
-  app::SetUpFloatingPoint();
+  runtime::SetUpFloatingPoint();
   volatile Single side_a = a;
   volatile Single side_b = b;
   const Through r = Rectangle(side_a, side_b);

@@ -1,9 +1,8 @@
 // The two exact text forms in which the program shows single-precision values, and the
-// number-format settings they read.
+// number-format settings they read. realtext/writers.h has the same texts written into the
+// caller's memory, for bulk use, and from bit patterns.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -29,22 +28,6 @@ std::string str_real(Single value);
 // with the separator of DefaultFormatSettings or of the given settings.
 std::string FloatToStr(Single value);
 std::string FloatToStr(Single value, const TFormatSettings& settings);
-
-// Both forms take the value's bits as they are: neither raises a floating-point exception,
-// not even for a signalling NaN, so they are safe to call while traps are enabled.
-std::string str_real_bits(std::uint32_t bits);
-std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings);
-
-// The same two texts written into the caller's memory, for formatting in bulk without a string
-// per value. Both return the end of what they wrote. The default form is always
-// kDefaultFormLength characters, and str_real_to writes nothing past them. The general form is
-// at most kMaxGeneralFormLength ("-0.00009999999747"), and FloatToStr_to needs that much room
-// whatever the value: it stores the text in whole words, so it may overwrite the bytes past
-// the end it returns, though never past the room.
-inline constexpr std::size_t kDefaultFormLength = 16;
-inline constexpr std::size_t kMaxGeneralFormLength = 17;
-char* str_real_to(char* out, Single value);
-char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings);
 
 // Sets DefaultFormatSettings.DecimalSeparator from the user's locale: the first character of
 // its decimal symbol, or '.' when it has none or when that character is not a single byte.

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "diagnostics.h"
+#include "runtime/runtime.h"
 
-namespace app {
+namespace runtime {
 
 void ReportError(std::string_view message) {
   std::string text;
@@ -19,4 +19,4 @@ void ReportError(std::string_view message) {
   }
 }
 
-}  // namespace app
+}  // namespace runtime

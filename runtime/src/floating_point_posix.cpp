@@ -5,13 +5,15 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "app/app.h"
-#include "console/console.h"
+#include "runtime/runtime.h"
 
-namespace app {
+namespace runtime {
 namespace {
 
 constexpr int kUnhandledErrorStatus = 217;
+
+// Set once at start-up, before the handler can run.
+EmergencyRestore emergency_restore = nullptr;
 
 std::string_view Describe(int code) {
   switch (code) {
@@ -26,10 +28,11 @@ std::string_view Describe(int code) {
 
 // Runs on the faulting instruction, so it must not return: that would run it again.
 void OnFloatingPointError(int, siginfo_t* info, void*) {
-  console::EmergencyRestore();
-  const std::string_view prefix = "shapes: unhandled error: ";
+  if (emergency_restore != nullptr) emergency_restore();
+  const std::string_view prefix = ": unhandled error: ";
   const std::string_view what = Describe(info != nullptr ? info->si_code : 0);
   // write(2) and _exit(2) are async-signal-safe; the message is best effort.
+  (void)!::write(STDERR_FILENO, kProgramName.data(), kProgramName.size());
   (void)!::write(STDERR_FILENO, prefix.data(), prefix.size());
   (void)!::write(STDERR_FILENO, what.data(), what.size());
   (void)!::write(STDERR_FILENO, "\n", 1);
@@ -38,7 +41,8 @@ void OnFloatingPointError(int, siginfo_t* info, void*) {
 
 }  // namespace
 
-void SetUpFloatingPoint() {
+void SetUpFloatingPoint(EmergencyRestore restore) {
+  emergency_restore = restore;
   struct sigaction action {};
   action.sa_sigaction = OnFloatingPointError;
   action.sa_flags = SA_SIGINFO;
@@ -52,4 +56,4 @@ void SetUpFloatingPoint() {
 
 void EndProcess(int status) { std::exit(status); }
 
-}  // namespace app
+}  // namespace runtime

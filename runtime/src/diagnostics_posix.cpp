@@ -2,9 +2,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "diagnostics.h"
+#include "runtime/runtime.h"
 
-namespace app {
+namespace runtime {
 
 void ReportError(std::string_view message) {
   std::string text;
@@ -18,4 +18,4 @@ void ReportError(std::string_view message) {
   }
 }
 
-}  // namespace app
+}  // namespace runtime

@@ -4,13 +4,15 @@
 #include <string_view>
 #include <xmmintrin.h>
 
-#include "app/app.h"
-#include "console/console.h"
+#include "runtime/runtime.h"
 
-namespace app {
+namespace runtime {
 namespace {
 
 constexpr UINT kUnhandledErrorStatus = 217;
+
+// Set once at start-up, before the filter can run.
+EmergencyRestore emergency_restore = nullptr;
 
 // Both units lay the six conditions out alike: SSE's status flags in bits 0-5 of its control
 // and status register with their masks in bits 7-12, the x87's masks in bits 0-5 of its
@@ -58,8 +60,9 @@ void WriteError(std::string_view text) {
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
   const std::string_view what = Describe(*info);
   if (what.empty()) return EXCEPTION_CONTINUE_SEARCH;
-  console::EmergencyRestore();
-  WriteError("shapes: unhandled error: ");
+  if (emergency_restore != nullptr) emergency_restore();
+  WriteError(kProgramName);
+  WriteError(": unhandled error: ");
   WriteError(what);
   WriteError("\r\n");
   ::ExitProcess(kUnhandledErrorStatus);
@@ -75,7 +78,8 @@ void SetX87Masks(unsigned masks) {
 
 }  // namespace
 
-void SetUpFloatingPoint() {
+void SetUpFloatingPoint(EmergencyRestore restore) {
+  emergency_restore = restore;
   ::SetUnhandledExceptionFilter(OnUnhandledException);
   // Single-precision arithmetic runs on SSE; only underflow, denormal operand and inexact stay
   // masked, and flags raised before now are cleared so they cannot trap later.
@@ -87,4 +91,4 @@ void SetUpFloatingPoint() {
 
 void EndProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 
-}  // namespace app
+}  // namespace runtime
