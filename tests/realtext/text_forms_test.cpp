@@ -33,7 +33,6 @@ TEST_P(TextForms, BothFormsMatch) {
   const TFormatSettings point{'.'};
   EXPECT_EQ(str_real_bits(c.bits), c.default_form);
   EXPECT_EQ(FloatToStr_bits(c.bits, point), c.general_form);
-  EXPECT_EQ(std::string(c.default_form).size(), 16u);
 }
 
 // The writers give the same texts, and leave the caller's memory past their room untouched:

@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AreaCase{10.0f, 20.0f, Bits(200.0f), "Rectangle: 10 20"},
         AreaCase{20.0f, 10.0f, Bits(200.0f), "Rectangle: 20 10"},
-        // One rounding of the exact product of the stored singles.
-        AreaCase{2.5f, 0.1f, Bits(2.5f * 0.1f), "Rectangle: 2.5 0.1000000015"},
+        // One rounding of the exact product of the stored singles: 2.5 x 0x3DCCCCCD is
+        // 0.2500000037252902984619140625, an eighth of an ulp above 0.25 (0x3E800000).
+        AreaCase{2.5f, 0.1f, 0x3E80'0000u, "Rectangle: 2.5 0.1000000015"},
         AreaCase{-3.0f, 4.0f, Bits(-12.0f), "Rectangle: -3 4"},
         AreaCase{0.0f, 5.0f, Bits(0.0f), "Rectangle: 0 5"},
         AreaCase{-0.0f, 5.0f, Bits(-0.0f), "Rectangle: -0 5"},
