@@ -1,30 +1,70 @@
 #!/usr/bin/env bash
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
-# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the 64-bit
-# Windows build with its tests run under wine. JOBS sets the number of build and test jobs
-# (default: all cores).
+# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the build with
+# clang, and the 64-bit Windows build with its tests run under wine. JOBS sets the number of
+# build and test jobs (default: all cores).
+#
+# A failing build or test run does not stop the others; the run ends with a line per build saying
+# whether it passed and how long it took, and exits non-zero when any of them failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-install_missing "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev libvterm-dev pkg-config locales \
-  libbenchmark-dev libfmt-dev "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux
+install_missing "${BUILD_PACKAGES[@]}" clang libgtest-dev libgmock-dev libvterm-dev pkg-config \
+  locales libbenchmark-dev libfmt-dev "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux
 jobs=${JOBS:-$(nproc)}
-for preset in release asan; do
-  echo "== $preset"
-  cmake --preset "$preset" -DSHAPES_BUILD_TESTS=ON >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
-done
 
-echo "== windows"
 # The tests share a wineserver per prefix, which outlives them by design; stop them when done.
+# shellcheck disable=SC2317  # reached through the trap, which shellcheck misses before an exit
 stop_wine() {
   local prefix
   for prefix in "$PWD"/build/windows/wine/prefix*/; do
-    [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -k >/dev/null 2>&1 || true
+    if [ -d "$prefix" ]; then
+      WINEPREFIX=${prefix%/} wineserver -k >/dev/null 2>&1 || true
+    fi
   done
 }
 trap stop_wine EXIT
-cmake --preset windows -DSHAPES_BUILD_TESTS=ON >/dev/null
-cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+
+# Configures, builds and tests one preset, stopping at the first step that fails. Called as a
+# condition, where set -e does not apply, hence the explicit chain.
+build_and_test() {
+  local preset=$1
+  cmake --preset "$preset" -DSHAPES_BUILD_TESTS=ON >/dev/null &&
+    cmake --build --preset "$preset" -j "$jobs" &&
+    ctest --preset "$preset" -j "$jobs" | tee "$log"
+}
+
+# ctest's own count of each build, added up for the closing line.
+log=$(mktemp)
+passed_tests=0
+failed_tests=0
+count_tests() {
+  local line total failures
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1) || return 0
+  failures=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  passed_tests=$((passed_tests + total - failures))
+  failed_tests=$((failed_tests + failures))
+}
+
+summary=()
+failed=0
+for preset in release asan clang windows; do
+  echo "== $preset"
+  start=$SECONDS
+  : >"$log"
+  if build_and_test "$preset"; then
+    result=passed
+  else
+    result=failed
+    failed=1
+  fi
+  count_tests
+  summary+=("$preset: $result in $((SECONDS - start)) s")
+done
+rm -f "$log"
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "tests: $passed_tests passed, $failed_tests failed"
+exit "$failed"

@@ -1,10 +1,6 @@
 // Checks both text forms of realtext against the printf reference for every binary32 bit
-// pattern, or for a sub-range of them, on all cores.
-//
-//   verify-realtext [--first X] [--count N] [--threads T]
-//
-// X and N take C's prefixes (0x.. hex); the default is all 2^32 patterns from 0. Exits 0 only
-// if every pattern agrees, 1 on a mismatch, 2 on a bad argument.
+// pattern, or for a sub-range of them, on every CPU the process may run on. `--help` lists the
+// options and the exit statuses.
 
 #include <algorithm>
 #include <bit>
@@ -22,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "realtext/writers.h"
 #include "reference/reference.h"
 
@@ -33,10 +31,30 @@ constexpr std::uint64_t kAllPatterns = std::uint64_t{1} << 32;
 constexpr std::uint64_t kChunkSize = 1u << 14;
 constexpr std::size_t kShownMismatches = 10;
 
+constexpr unsigned kMaxThreads = 4096;
+
+constexpr const char* kUsage = R"(usage: verify-realtext [--first X] [--count N] [--threads T]
+
+Checks both text forms of realtext (str_real, and FloatToStr with '.' and with ',') against
+the printf reference for binary32 bit patterns: by default all 2^32 of them.
+
+  --first X    the first bit pattern to check (default 0)
+  --count N    how many patterns to check from X on, at least 1 (default: all of them up to
+               0xFFFFFFFF); X + N may not pass 2^32
+  --threads T  the number of threads checking, 1 to 4096 (default: one per CPU this
+               process may run on, so that taskset limits it)
+  -h, --help   print this help and exit
+
+X and N are whole numbers written as in C: decimal, 0x... hexadecimal or 0... octal.
+
+Exit status: 0 if every pattern checked agrees with the reference, 1 if any does not, 2 on a
+bad command line.
+)";
+
 struct Options {
   std::uint64_t first = 0;
-  std::uint64_t count = kAllPatterns;
-  unsigned threads = 0;  // 0: one per hardware thread
+  std::uint64_t count = 0;  // 0: up to the last pattern
+  unsigned threads = 0;     // 0: one per CPU the process may run on
 };
 
 struct Mismatch {
@@ -68,40 +86,83 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-bool ParseNumber(const char* text, std::uint64_t& value) {
+// Reads X or N as C writes them. Only digits may start one: strtoull would also take leading
+// blanks and a sign, and turn "-1" into the largest value. Returns what is wrong with the text,
+// or nullptr.
+const char* ParseNumber(const char* text, std::uint64_t& value) {
+  constexpr const char* kNotANumber = "takes a whole number in decimal, 0x hex or 0 octal";
+  if (text[0] < '0' || text[0] > '9') return kNotANumber;
   char* end = nullptr;
   errno = 0;
   const unsigned long long parsed = std::strtoull(text, &end, 0);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-') return false;
+  if (*end != '\0') return kNotANumber;
+  if (errno == ERANGE) return "takes a number below 2^64";
   value = parsed;
-  return true;
+  return nullptr;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+std::string Hex(std::uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+enum class Command { kVerify, kHelp, kBadArguments };
+
+// One line saying what is wrong, and where to read what is right.
+Command Refuse(const std::string& message) {
+  std::fprintf(stderr, "verify-realtext: %s (try --help)\n", message.c_str());
+  return Command::kBadArguments;
+}
+
+Command ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    std::uint64_t value = 0;
-    if (i + 1 >= argc || !ParseNumber(argv[i + 1], value)) {
-      std::fprintf(stderr, "verify-realtext: %s needs a number\n", name.c_str());
-      return false;
+    if (name == "-h" || name == "--help") return Command::kHelp;
+    if (name != "--first" && name != "--count" && name != "--threads") {
+      return Refuse("unknown option '" + name + "'");
     }
-    ++i;
+    if (i + 1 >= argc) return Refuse(name + " needs a value");
+    const std::string text = argv[++i];
+    std::uint64_t value = 0;
+    if (const char* problem = ParseNumber(text.c_str(), value)) {
+      return Refuse(name + " " + problem + ", not '" + text + "'");
+    }
     if (name == "--first") {
       options.first = value;
     } else if (name == "--count") {
+      if (value == 0) return Refuse("--count takes at least 1, not '" + text + "'");
       options.count = value;
-    } else if (name == "--threads" && value > 0 && value <= 4096) {
-      options.threads = static_cast<unsigned>(value);
     } else {
-      std::fprintf(stderr, "verify-realtext: unknown or bad option %s\n", name.c_str());
-      return false;
+      if (value == 0 || value > kMaxThreads) {
+        return Refuse("--threads takes 1 to " + std::to_string(kMaxThreads) + ", not '" + text +
+                      "'");
+      }
+      options.threads = static_cast<unsigned>(value);
     }
   }
-  if (options.first >= kAllPatterns || options.count > kAllPatterns - options.first) {
-    std::fprintf(stderr, "verify-realtext: the range must lie within 0..0xFFFFFFFF\n");
-    return false;
+  if (options.first >= kAllPatterns) {
+    return Refuse("--first is at most 0xFFFFFFFF, not " + Hex(options.first));
   }
-  return true;
+  const std::uint64_t left = kAllPatterns - options.first;
+  if (options.count == 0) options.count = left;
+  if (options.count > left) {
+    return Refuse("--count " + Hex(options.count) + " is more than the " + Hex(left) +
+                  " patterns from " + Hex(options.first) + " to 0xFFFFFFFF");
+  }
+  return Command::kVerify;
+}
+
+// The CPUs the process may run on, which taskset and cpusets limit, rather than all the
+// machine's CPUs that std::thread::hardware_concurrency counts: threads beyond them would only
+// take turns. A fixed cpu_set_t holds 1024 CPUs: a larger machine's mask does not fit, and like
+// any error that falls back to one thread.
+unsigned UsableCpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  const int count = CPU_COUNT(&cpus);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 class Verifier {
@@ -213,9 +274,17 @@ class Verifier {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, options)) return 2;
+  switch (ParseOptions(argc, argv, options)) {
+    case Command::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case Command::kBadArguments:
+      return 2;
+    case Command::kVerify:
+      break;
+  }
   unsigned threads = options.threads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = UsableCpus();
 
   std::printf("verify-realtext: bit patterns 0x%08llX..0x%08llX (%llu) on %u threads\n",
               static_cast<unsigned long long>(options.first),
