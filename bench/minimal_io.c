@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The floor the whole program is compared against: the same output line and the same wait for
    a line of input, with nothing else. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times both text forms of realtext next to the C++ and C library conversions and {fmt}, on
 // the same fixed inputs, after checking that all of them give the same ten digits, sign and
 // exponent for every input. The ratios the goals are stated in are printed at the end, from

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Runs a program with one line ("\n") waiting on a pipe as its standard input, as a user
    pressing Enter would give it.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where: the program, the realtext library with its headers, a CMake
 # package and a pkg-config file for it, the man page and the documents.
 include(GNUInstallDirs)

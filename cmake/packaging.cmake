@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages made by CPack from the install rules: on Linux a Debian package and a tarball, on
 # Windows a .zip. `cpack` in a configured build tree (or the `package` workflow preset) makes them.
 set(CPACK_PACKAGE_NAME shapes)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # How the shapes program is linked.
 #
 # A run of the program is mostly its start-up, and linked against the shared libraries that is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Whether the tests can be built here. SHAPES_BUILD_TESTS is AUTO by default: the tests are
 # configured when this is the top-level project and what they need is found, and skipped with
 # one line saying what would enable them otherwise. ON insists on them, and fails with that line.

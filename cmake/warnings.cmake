@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Strict warnings for the project's own targets only: third-party headers come in as SYSTEM
 # includes and are not held to them. The C++-only ones are left out of C sources. They are
 # errors only when SHAPES_WARNINGS_AS_ERRORS is on, as in the developers' presets: a packager's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the benchmarks need (when missing), builds the optimised preset and runs them:
 # the text forms next to the library conversions, the whole program next to a minimal C
 # program doing the same I/O, and the program's idle wait on a terminal. Ends with the figures

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the 64-bit Windows program, build/windows/app/shapes.exe, with mingw-w64 (installed when
 # missing). It needs only the system's own DLLs.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Installs, with apt-get and only when missing, the Debian packages named as arguments.
 # Sourced by the other scripts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
 # build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the build with
 # clang, and the 64-bit Windows build with its tests run under wine. JOBS sets the number of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program under 64-bit wine for the tests and the build's own checks:
 #
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]

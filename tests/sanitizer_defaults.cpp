@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Defaults the sanitizer runtimes read at start-up, built into the tests of the sanitizer build.
 
 extern "C" {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks both text forms of realtext against the printf reference for every binary32 bit
 // pattern, or for a sub-range of them, on every CPU the process may run on. `--help` lists the
 // options and the exit statuses.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit Windows with Debian's mingw-w64. The -posix compilers are the ones whose C++ library has
 # std::thread and std::mutex (the default -win32 ones have neither in GCC 12).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Puts the terminal back on every way out: the normal path calls Leave; signals that end or stop
 // the process restore it from their handlers, which touch only what is safe there.
 #pragma once

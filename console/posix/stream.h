@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console as a plain filter, for when standard input or output is not a terminal: text goes
 // out as it is, with "\n" for a line end, and a line is read up to "\n" or end of input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sys.h"
 
 #include <poll.h>

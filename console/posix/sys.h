@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls the POSIX console makes, behind one seam so that tests can make any of them
 // fail or answer as a terminal would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Screen on a POSIX terminal: termios for raw input while the device reads, and VT sequences
 // to place characters and the cursor.
 #pragma once

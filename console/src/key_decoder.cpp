@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/key_decoder.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 console as the device's screen: every operation is one console call on the
 // standard handles.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the console's key events into the device's keys.
 #pragma once
 

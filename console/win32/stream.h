@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console as a plain filter, for when standard input or output is not a console: text goes
 // out as it is, with "\r\n" for a line end, and a line is read up to "\n" or end of input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the decimal rounding needs of each binade of the singles, kept apart from the rounding
 // (decimal.h) that reads it.
 //

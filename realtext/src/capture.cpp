@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "realtext/realtext.h"
 #include "user_locale.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal rounding's slow path near a half: an exact comparison in big integers where the
 // cached power is inexact. decimal.h has the common path and why it is exact.
 #include "decimal.h"

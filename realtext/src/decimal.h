@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one decimal rounding that both text forms are built from. Its common path is inline
 // here, so that each writer gets it folded into its own code, without a call or a Decimal in
 // memory between them; the rare case of a product near a half is settled out of line, in

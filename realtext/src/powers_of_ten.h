@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cached powers of ten that the decimal rounding multiplies by, kept apart from the
 // algorithm that uses them (decimal.cpp).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables of characters that the two text forms are assembled from, kept apart from the
 // writers (text_forms.cpp). Each is made at compile time by the code right below it, from
 // nothing but the layout of the forms; none is typed in.

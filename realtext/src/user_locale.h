@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's locale service, seen from the text forms.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shapes/shapes.h"
 
 namespace shapes {

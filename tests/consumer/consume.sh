@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build into a staging prefix, then builds the consumer project against it the two ways
 # a user would take realtext in, runs each and checks what it prints:
 #

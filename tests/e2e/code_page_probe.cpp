@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the console's output code page, for the tests to see what a program left behind.
 #include <windows.h>
 

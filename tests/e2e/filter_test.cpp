@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program with standard input or output that is not a terminal: a filter that writes its
 // line, reads one line and leaves the rest of the input to whoever reads next.
 #include <array>

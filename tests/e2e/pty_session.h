@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the shapes program on a pseudo-terminal read by a real terminal emulator (libvterm), so a
 // test sees the screen a user would see and types keys the way a terminal sends them.
 #pragma once

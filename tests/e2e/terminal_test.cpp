@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program on a terminal (80x24 unless a case says otherwise), as a user sees it: the screen,
 // the cursor, the exit, the terminal's modes afterwards, and job control.
 #include <algorithm>

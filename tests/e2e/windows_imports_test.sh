@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program must run on a bare Windows: it may import the system's own DLLs and nothing else.
 #
 #   windows_imports_test.sh OBJDUMP PROGRAM.exe

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # End-to-end tests of the Windows program under wine, on the build machine: in a terminal made
 # by tmux, and as a filter on pipes and files.
 find_program(TMUX tmux REQUIRED)

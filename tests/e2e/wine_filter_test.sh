@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows program with its standard streams redirected: a filter, with "\r\n" line ends.
 #
 #   wine_filter_test.sh WINE_RUN PREFIX SHAPES_EXE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows program in a real terminal: wine's console on an 80x24 tmux pane. The screen is
 # compared, never the bytes: wine redraws with sequences of its own.
 #

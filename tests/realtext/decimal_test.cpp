@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact fallback of the decimal rounding, which no single takes in the regular path (its
 // window only ever opens for exactly cached powers), so the exhaustive check of the text forms
 // never reaches it; here it is held to the exact decimal expansions printf gives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cached powers of ten, recomputed from their rule with exact big-integer arithmetic, and
 // the decimal-exponent estimate that the rounding indexes them with.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The regular test run's share of what verify-realtext checks for all 2^32 bit patterns: a
 // sample of patterns, taken where a conversion is most likely to go wrong, each checked in
 // both text forms against the printf reference while the program's floating-point traps are

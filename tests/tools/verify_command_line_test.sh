@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The command line of the exhaustive check: its help, its one-line refusals of bad arguments,
 # the range it checks, and how many threads it starts when not told.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console the program writes its line to and waits on, as the program sees it.
 #pragma once
 

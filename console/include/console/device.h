@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console device: writes at the cursor and reads an edited line, on any Screen.
 #pragma once
 

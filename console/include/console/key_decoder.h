@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends into keys and cursor reports. Pure: it is fed bytes and the
 // time that passes between them, and owns no file or clock, so every case can be tested.
 #pragma once

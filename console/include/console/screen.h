@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen a console device draws on and reads keys from. It is shaped after a text console
 // of cells: a window onto a buffer of rows, a cursor, a colour attribute, and key events, so
 // each operation maps onto one console call of the platform.

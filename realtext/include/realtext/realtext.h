@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two exact text forms in which the program shows single-precision values, and the
 // number-format settings they read. realtext/writers.h has the same texts written into the
 // caller's memory, for bulk use, and from bit patterns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text forms of realtext/realtext.h without a string per value: written into the caller's
 // memory, for formatting in bulk, and taken from a value's bit pattern.
 #pragma once

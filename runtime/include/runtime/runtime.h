@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time start-up a program of ours stands on: floating-point traps with their report, the
 // program's messages on stderr, and the process exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape hierarchy: an abstract shape that describes itself and tells its area, and the
 // rectangle that implements both.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses both public headers of an installed realtext, as a user's program would.
 #include <cstdio>
 #include <string>

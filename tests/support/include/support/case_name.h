@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parameterised cases are named by their own `name` field, so a failure names the case rather
 // than its index.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted stand-in for the system calls of the POSIX console: a terminal that records what
 // is written, hands out queued input, can answer cursor queries, and fails on request. Its clock
 // moves only when a poll times out, so time-outs are exact and take no real time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screen held in memory: a grid of cells, a cursor and a queue of keys. For tests of the
 // device, which check the resulting grid and cursor rather than any byte stream.
 #pragma once

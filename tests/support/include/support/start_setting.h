@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the end-to-end tests start the program differently: with arguments, or in another locale.
 // Whatever the setting, the program must behave the same.
 #pragma once

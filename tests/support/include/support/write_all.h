@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a whole buffer to a descriptor, for tests that feed pipes, files and terminals.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent reference for the two text forms of realtext, built only from the C library's
 // printf and from plain edits of its text. It shares no code with realtext: a fault common to
 // both would need glibc's printf to have it too.
