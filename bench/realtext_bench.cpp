@@ -373,7 +373,8 @@ bool RoutinesAgree() {
       char general_buffer[kBufferSize];
       const std::string_view ours_written(ours_buffer, realtext::str_real_to(ours_buffer, value));
       const std::string_view general_written(
-          general_buffer, realtext::FloatToStr_to(general_buffer, value, realtext::DefaultFormatSettings));
+          general_buffer,
+          realtext::FloatToStr_to(general_buffer, value, realtext::DefaultFormatSettings));
       const std::string_view to_chars_text = ToChars(widened, to_chars_buffer);
       const std::string_view snprintf_text = Snprintf(widened, snprintf_buffer);
       const std::string_view fmt_text = Fmt(widened, fmt_buffer);
@@ -382,8 +383,10 @@ bool RoutinesAgree() {
       const std::pair<const char*, std::optional<Rounded>> others[] = {
           {"str_real", ours.size() == 16 ? ParseScientific(ours, " ", 'E') : std::nullopt},
           {"FloatToStr", ParseGeneral(general)},
-          {"str_real_to", ours_written == ours ? ParseScientific(ours_written, " ", 'E') : std::nullopt},
-          {"FloatToStr_to", general_written == general ? ParseGeneral(general_written) : std::nullopt},
+          {"str_real_to",
+           ours_written == ours ? ParseScientific(ours_written, " ", 'E') : std::nullopt},
+          {"FloatToStr_to",
+           general_written == general ? ParseGeneral(general_written) : std::nullopt},
           {"to_chars", ParseScientific(to_chars_text, "", 'e')},
           {"fmt", ParseScientific(fmt_text, "", 'E')},
       };
@@ -468,11 +471,12 @@ void RegisterAll() {
         return std::string_view(buffer, realtext::str_real_to(buffer, s.values[i]));
       });
     });
-    benchmark::RegisterBenchmark(("FloatToStr_to" + suffix).c_str(), [&set](benchmark::State& state) {
+    benchmark::RegisterBenchmark(("FloatToStr_to" + suffix).c_str(), [&set](
+                                                                         benchmark::State& state) {
       char buffer[kBufferSize];
       TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
-        return std::string_view(buffer,
-                                realtext::FloatToStr_to(buffer, s.values[i], realtext::DefaultFormatSettings));
+        return std::string_view(
+            buffer, realtext::FloatToStr_to(buffer, s.values[i], realtext::DefaultFormatSettings));
       });
     });
     benchmark::RegisterBenchmark(("to_chars" + suffix).c_str(), [&set](benchmark::State& state) {
@@ -523,8 +527,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nper value, median CPU time of %s:\n", Repetitions().c_str());
     for (const InputSet& set : Sets()) {
       std::printf("  %-8s", set.name);
-      for (const char* routine :
-           {"str_real", "FloatToStr", "str_real_to", "FloatToStr_to", "to_chars", "snprintf", "fmt"}) {
+      for (const char* routine : {"str_real", "FloatToStr", "str_real_to", "FloatToStr_to",
+                                  "to_chars", "snprintf", "fmt"}) {
         const std::optional<double> ns = NanosecondsPerValue(routine, set);
         if (ns) std::printf("  %s %.1f ns", routine, *ns);
       }
@@ -578,7 +582,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Ratio("to_chars", default_form, "random", ">= 8");
     Ratio("snprintf", default_form, "random", ">= 35");
     Ratio("to_chars", default_form, "typical", ">= 5");
-    for (const char* set : {"random", "typical", "hard"}) Ratio(general_form, default_form, set, "<= 1.3");
+    for (const char* set : {"random", "typical", "hard"})
+      Ratio(general_form, default_form, set, "<= 1.3");
   }
 
   void Ratio(const char* slower, const char* faster, const char* set, const char* goal) const {

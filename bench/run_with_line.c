@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-static int Fail(const char *what) {
+static int Fail(const char* what) {
   fprintf(stderr, "run-with-line: %s: %s\n", what, strerror(errno));
   return 2;
 }
@@ -39,7 +39,7 @@ static int FeedLine(void) {
 
 /* VmRSS of this process in KiB, or -1. */
 static long ResidentKiB(void) {
-  FILE *status = fopen("/proc/self/status", "r");
+  FILE* status = fopen("/proc/self/status", "r");
   if (status == NULL) return -1;
   char line[256];
   long kib = -1;
@@ -50,14 +50,14 @@ static long ResidentKiB(void) {
   return kib;
 }
 
-static int CompareLong(const void *a, const void *b) {
-  const long x = *(const long *)a;
-  const long y = *(const long *)b;
+static int CompareLong(const void* a, const void* b) {
+  const long x = *(const long*)a;
+  const long y = *(const long*)b;
   return (x > y) - (x < y);
 }
 
 /* Peak RSS of one run, or -1 after reporting why it failed or did not exit 0. */
-static long OneRun(char **argv) {
+static long OneRun(char** argv) {
   const pid_t child = fork();
   if (child < 0) {
     Fail("fork");
@@ -83,14 +83,14 @@ static long OneRun(char **argv) {
   return usage.ru_maxrss;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "--peak-rss") == 0) {
     const int runs = atoi(argv[2]);
     if (runs <= 0) {
       fprintf(stderr, "run-with-line: --peak-rss needs a positive number of runs\n");
       return 2;
     }
-    long *peaks = calloc((size_t)runs, sizeof *peaks);
+    long* peaks = calloc((size_t)runs, sizeof *peaks);
     if (peaks == NULL) return Fail("calloc");
     for (int i = 0; i < runs; ++i) {
       peaks[i] = OneRun(argv + 3);

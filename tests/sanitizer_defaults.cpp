@@ -3,6 +3,7 @@
 
 extern "C" {
 
-const char* __lsan_default_options() { return "print_suppressions=0:suppressions=" SHAPES_LEAK_SUPPRESSIONS; }
-
+const char* __lsan_default_options() {
+  return "print_suppressions=0:suppressions=" SHAPES_LEAK_SUPPRESSIONS;
+}
 }

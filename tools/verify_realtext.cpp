@@ -4,9 +4,9 @@
 // options and the exit statuses.
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -79,7 +79,9 @@ struct OurTexts {
   std::string_view Comma() const { return {general_comma.data(), comma_size}; }
 };
 
-std::uint8_t Length(const char* begin, const char* end) { return static_cast<std::uint8_t>(end - begin); }
+std::uint8_t Length(const char* begin, const char* end) {
+  return static_cast<std::uint8_t>(end - begin);
+}
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -312,9 +314,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(verifier.mismatches()),
               static_cast<unsigned long long>(options.count));
   std::printf("wall time: %.1f s\n", wall_seconds);
-  std::printf("CPU time: %.1f s; ours (str_real_to + 2 x FloatToStr_to) %.1f s = %.1f%%, "
-              "reference and comparison %.1f s = %.1f%%\n",
-              cpu_seconds, verifier.our_seconds(), 100 * our_share, verifier.reference_seconds(),
-              100 * (1 - our_share));
+  std::printf(
+      "CPU time: %.1f s; ours (str_real_to + 2 x FloatToStr_to) %.1f s = %.1f%%, "
+      "reference and comparison %.1f s = %.1f%%\n",
+      cpu_seconds, verifier.our_seconds(), 100 * our_share, verifier.reference_seconds(),
+      100 * (1 - our_share));
   return verifier.mismatches() == 0 ? 0 : 1;
 }

@@ -73,7 +73,8 @@ KeyDecoder::Options KeyOptions() {
 class TerminalConsole final : public ScreenDevice<Terminal> {
  public:
   TerminalConsole()
-      : ScreenDevice(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(), Terminal::Options{KeyOptions()}) {
+      : ScreenDevice(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(),
+                     Terminal::Options{KeyOptions()}) {
     posix::InstallSignalHandlers();
   }
   ~TerminalConsole() override { posix::RemoveSignalHandlers(); }

@@ -15,7 +15,8 @@ class StreamConsole final : public Console {
   // Bytes of a line handed back; the rest of a longer line is read and dropped.
   static constexpr std::size_t kMaxLineLength = 4096;
 
-  StreamConsole(int input_fd, int output_fd, Sys& sys) : input_fd_(input_fd), output_fd_(output_fd), sys_(sys) {}
+  StreamConsole(int input_fd, int output_fd, Sys& sys)
+      : input_fd_(input_fd), output_fd_(output_fd), sys_(sys) {}
 
   std::error_code Write(std::string_view text) override;
   std::error_code WriteLineEnd() override { return Write("\n"); }

@@ -11,7 +11,9 @@ namespace {
 class RealSys final : public Sys {
  public:
   ssize_t Read(int fd, void* buffer, std::size_t size) override { return ::read(fd, buffer, size); }
-  ssize_t Write(int fd, const void* buffer, std::size_t size) override { return ::write(fd, buffer, size); }
+  ssize_t Write(int fd, const void* buffer, std::size_t size) override {
+    return ::write(fd, buffer, size);
+  }
   int PollInput(int fd, int timeout_ms) override {
     pollfd entry{fd, POLLIN, 0};
     return ::poll(&entry, 1, timeout_ms);

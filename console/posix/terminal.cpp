@@ -20,7 +20,9 @@ std::string CursorPosition(Coord cell) {
 // IND, index: the cursor goes down one line; on the bottom line the screen moves up one line
 // instead and a blank line comes in at the bottom. Unlike "\n" it is untouched by output
 // post-processing (ONLCR).
-constexpr std::string_view kIndex = "\x1b" "D";
+constexpr std::string_view kIndex =
+    "\x1b"
+    "D";
 // DSR 6, device status report: the terminal answers with "ESC [ row ; column R".
 constexpr std::string_view kReportCursor = "\x1b[6n";
 }  // namespace vt
@@ -39,7 +41,11 @@ bool SameInputModes(const termios& a, const termios& b) {
 }  // namespace
 
 Terminal::Terminal(int input_fd, int output_fd, Sys& sys, Options options)
-    : input_fd_(input_fd), output_fd_(output_fd), sys_(sys), options_(options), decoder_(options.keys) {}
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      sys_(sys),
+      options_(options),
+      decoder_(options.keys) {}
 
 Terminal::~Terminal() {
   if (raw_) {
@@ -158,7 +164,8 @@ std::error_code Terminal::QueryCursor(std::optional<Coord>& reported) {
     const auto now = sys_.Now();
     if (input_closed_ || now >= deadline) break;
     int wait = ToMilliseconds(deadline - now);
-    if (const auto left = decoder_.TimeLeft()) wait = std::min(wait, static_cast<int>(left->count()));
+    if (const auto left = decoder_.TimeLeft())
+      wait = std::min(wait, static_cast<int>(left->count()));
     if (std::error_code error = Pump(wait)) return error;
   }
   reports_cursor_ = false;  // this terminal does not answer; do not make the user wait again
@@ -203,7 +210,8 @@ std::error_code Terminal::PutGlyph(Coord cell, Glyph glyph, Attribute) {
   // A lone byte that is a control (C0, DEL, or C1 in 8-bit sets) or, in UTF-8, no character at
   // all would act on the terminal instead of showing: show it as '?'.
   const bool utf8 = options_.keys.encoding == KeyDecoder::Encoding::Utf8;
-  const bool unsafe = bytes.size() == 1 && (first < 0x20 || first == 0x7F || (first >= 0x80 && (utf8 || first < 0xA0)));
+  const bool unsafe = bytes.size() == 1 &&
+                      (first < 0x20 || first == 0x7F || (first >= 0x80 && (utf8 || first < 0xA0)));
   if (bytes.empty() || unsafe) {
     output_ += '?';
   } else {

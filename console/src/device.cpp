@@ -18,7 +18,8 @@ std::error_code WithIo(Screen& screen, Body&& body) {
 }
 
 Coord Clamp(Coord cell, const Window& window) {
-  return {std::clamp(cell.x, window.left, window.right), std::clamp(cell.y, window.top, window.bottom)};
+  return {std::clamp(cell.x, window.left, window.right),
+          std::clamp(cell.y, window.top, window.bottom)};
 }
 
 }  // namespace
@@ -100,8 +101,10 @@ std::error_code Device::ReadLine(std::string& line) {
 // The line fits in the window from its first cell on: then scrolling it into view never pushes
 // its start above the window's top, and every cell of it can be drawn.
 std::size_t Device::Capacity() const {
-  const auto cells = static_cast<std::size_t>(window_.Width()) * static_cast<std::size_t>(window_.Height());
-  const auto used = static_cast<std::size_t>(anchor_.x - window_.left) + 1;  // the end cursor's cell
+  const auto cells =
+      static_cast<std::size_t>(window_.Width()) * static_cast<std::size_t>(window_.Height());
+  const auto used =
+      static_cast<std::size_t>(anchor_.x - window_.left) + 1;  // the end cursor's cell
   return std::min(kMaxLineLength, cells - used);
 }
 
@@ -122,7 +125,8 @@ std::error_code Device::Place(std::size_t index, Coord& cell) {
 
 // Draws the line from `from` to its end, then blanks the cells that held characters beyond
 // the new end.
-std::error_code Device::Redraw(const std::vector<Glyph>& line, std::size_t from, std::size_t old_size) {
+std::error_code Device::Redraw(const std::vector<Glyph>& line, std::size_t from,
+                               std::size_t old_size) {
   const std::size_t end = std::max(line.size(), old_size);
   for (std::size_t i = from; i < end; ++i) {
     Coord cell;

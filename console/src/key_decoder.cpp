@@ -25,21 +25,32 @@ std::vector<int> Parameters(std::string_view text) {
 
 std::optional<KeyCode> CursorKey(char final_byte) {
   switch (final_byte) {
-    case 'C': return KeyCode::Right;
-    case 'D': return KeyCode::Left;
-    case 'H': return KeyCode::Home;
-    case 'F': return KeyCode::End;
-    default: return std::nullopt;  // Up, Down and the rest have no use in a one-line editor
+    case 'C':
+      return KeyCode::Right;
+    case 'D':
+      return KeyCode::Left;
+    case 'H':
+      return KeyCode::Home;
+    case 'F':
+      return KeyCode::End;
+    default:
+      return std::nullopt;  // Up, Down and the rest have no use in a one-line editor
   }
 }
 
 // "CSI n ~" keys, in both the VT220 and the rxvt numbering of Home and End.
 std::optional<KeyCode> TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return KeyCode::Home;
-    case 4: case 8: return KeyCode::End;
-    case 3: return KeyCode::Delete;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return KeyCode::Home;
+    case 4:
+    case 8:
+      return KeyCode::End;
+    case 3:
+      return KeyCode::Delete;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -60,7 +71,8 @@ void KeyDecoder::Elapse(std::chrono::milliseconds elapsed) {
 
 std::optional<std::chrono::milliseconds> KeyDecoder::TimeLeft() const {
   if (pending_.empty()) return std::nullopt;
-  return idle_ >= options_.escape_timeout ? std::chrono::milliseconds{0} : options_.escape_timeout - idle_;
+  return idle_ >= options_.escape_timeout ? std::chrono::milliseconds{0}
+                                          : options_.escape_timeout - idle_;
 }
 
 std::optional<InputEvent> KeyDecoder::Next() {
@@ -93,12 +105,21 @@ KeyDecoder::Parse KeyDecoder::ParseOne(bool flush) {
   if (byte >= 0x80 && options_.encoding == Encoding::Utf8) return ParseUtf8(flush);
   pending_.erase(0, 1);
   switch (byte) {
-    case '\r': case '\n': EmitKey(KeyCode::Enter); break;
-    case 0x7F: case 0x08: EmitKey(KeyCode::Backspace); break;  // terminals send either
-    case 0x04: EmitKey(KeyCode::EndOfInput); break;            // Ctrl-D
+    case '\r':
+    case '\n':
+      EmitKey(KeyCode::Enter);
+      break;
+    case 0x7F:
+    case 0x08:
+      EmitKey(KeyCode::Backspace);
+      break;  // terminals send either
+    case 0x04:
+      EmitKey(KeyCode::EndOfInput);
+      break;  // Ctrl-D
     default:
       // Other control bytes, and the C1 range of 8-bit sets, are never taken as text.
-      if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0) Emit(Key{KeyCode::Char, Glyph(static_cast<char>(byte))});
+      if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0)
+        Emit(Key{KeyCode::Char, Glyph(static_cast<char>(byte))});
       break;
   }
   return Parse::Done;

@@ -41,7 +41,8 @@ std::error_code ConsoleScreen::EndIo() {
 std::error_code ConsoleScreen::GetInfo(ScreenInfo& info) {
   CONSOLE_SCREEN_BUFFER_INFO buffer{};
   if (!::GetConsoleScreenBufferInfo(output_, &buffer)) return LastError();
-  info.window = {buffer.srWindow.Left, buffer.srWindow.Top, buffer.srWindow.Right, buffer.srWindow.Bottom};
+  info.window = {buffer.srWindow.Left, buffer.srWindow.Top, buffer.srWindow.Right,
+                 buffer.srWindow.Bottom};
   info.cursor = {buffer.dwCursorPosition.X, buffer.dwCursorPosition.Y};
   info.attribute = buffer.wAttributes;
   return {};
@@ -50,8 +51,8 @@ std::error_code ConsoleScreen::GetInfo(ScreenInfo& info) {
 std::error_code ConsoleScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attribute) {
   const std::string_view bytes = glyph.View();
   DWORD written = 0;
-  if (!::WriteConsoleOutputCharacterA(output_, bytes.data(), static_cast<DWORD>(bytes.size()), ToCoord(cell),
-                                      &written)) {
+  if (!::WriteConsoleOutputCharacterA(output_, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                      ToCoord(cell), &written)) {
     return LastError();
   }
   const WORD colour = attribute;

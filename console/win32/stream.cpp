@@ -13,7 +13,8 @@ std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::s
 std::error_code StreamConsole::Write(std::string_view text) {
   while (!text.empty()) {
     DWORD written = 0;
-    if (!::WriteFile(output_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) return LastError();
+    if (!::WriteFile(output_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+      return LastError();
     if (written == 0) return std::make_error_code(std::errc::io_error);
     text.remove_prefix(written);
   }

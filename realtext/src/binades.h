@@ -26,10 +26,10 @@ constexpr int FloorLog10Pow2(int b) { return (b * 315653) >> 20; }
 
 // How a value of the binade is scaled, for either decimal exponent E it can have.
 struct BinadeScale {
-  std::uint64_t significand;  // the cached 10^(9 - E)
-  std::uint32_t threshold;    // T, in the first of the binade's two scales only
-  std::uint8_t shift;         // sh
-  std::int8_t exponent;       // E
+  std::uint64_t significand;           // the cached 10^(9 - E)
+  std::uint32_t threshold;             // T, in the first of the binade's two scales only
+  std::uint8_t shift;                  // sh
+  std::int8_t exponent;                // E
   std::array<std::uint8_t, 2> unused;  // makes the entry 16 bytes, one shift to index
 };
 
@@ -47,11 +47,10 @@ constexpr std::array<Binade, kLargestBinade - kSmallestBinade + 1> MakeBinades()
     Binade& binade = binades[static_cast<std::size_t>(b - kSmallestBinade)];
     const int k = FloorLog10Pow2(b);
     const CachedPower& next = PowerOfTen(k + 1);
-    binade[0].threshold = next.exponent == b
-                              ? static_cast<std::uint32_t>(
-                                    (next.significand >> 40) +
-                                    ((next.significand & 0xFF'FFFF'FFFFu) != 0))
-                              : std::uint32_t{1} << 24;
+    binade[0].threshold =
+        next.exponent == b ? static_cast<std::uint32_t>((next.significand >> 40) +
+                                                        ((next.significand & 0xFF'FFFF'FFFFu) != 0))
+                           : std::uint32_t{1} << 24;
     for (int above = 0; above <= 1; ++above) {
       BinadeScale& scale = binade[static_cast<std::size_t>(above)];
       const CachedPower& power = PowerOfTen(9 - k - above);

@@ -4,6 +4,8 @@
 
 namespace realtext {
 
-void CaptureDecimalSeparator() { DefaultFormatSettings.DecimalSeparator = detail::UserDecimalSeparator(); }
+void CaptureDecimalSeparator() {
+  DefaultFormatSettings.DecimalSeparator = detail::UserDecimalSeparator();
+}
 
 }  // namespace realtext

@@ -132,8 +132,8 @@ inline Scaled Scale(Binary v) {
 // The ten digits n, now rounded, with their exponent; a round-up to 10^10 becomes 10^9 with
 // the exponent one up.
 inline Decimal Rounded(bool negative, int exponent, std::uint64_t n) {
-  if (n == 10'000'000'000) [[unlikely]] return {.negative = negative, .exponent = exponent + 1,
-                                                .significand = 1'000'000'000};
+  if (n == 10'000'000'000) [[unlikely]]
+    return {.negative = negative, .exponent = exponent + 1, .significand = 1'000'000'000};
   return {.negative = negative, .exponent = exponent, .significand = n};
 }
 
@@ -153,7 +153,8 @@ inline std::optional<Decimal> RoundClearOfHalf(std::uint32_t bits) {
   }
   const Scaled x = Scale(Normalize(bits));
   const std::uint64_t past_half = x.low - kHalf;  // wraps to 2^63 and more below the half
-  if (past_half < x.error_bound) [[unlikely]] return std::nullopt;
+  if (past_half < x.error_bound) [[unlikely]]
+    return std::nullopt;
   return Rounded(negative, x.exponent, x.high + (x.low >> 63));
 }
 

@@ -152,8 +152,8 @@ char* WriteGeneral(char* out, const Decimal& d, char separator) {
   // multiplies put in place rather than shifts by a variable count.
   const Uint128 window = Uint128{digits.RestText()} * (layout.lead_factor << 16) |
                          detail::kDigitPairs[digits.leading] * layout.lead_factor | layout.zeros;
-  const Uint128 number = (window & layout.before_separator) |
-                         (window & layout.after_separator) << 8;
+  const Uint128 number = (window & layout.before_separator) | (window & layout.after_separator)
+                                                                  << 8;
   const auto significant = static_cast<std::size_t>(digits.Significant());
   const std::uint32_t suffix =
       (static_cast<std::uint32_t>(number >> 96) & layout.keeps_number) | layout.suffix;

@@ -47,8 +47,8 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
     const auto magnitude = static_cast<std::uint64_t>(e < 0 ? -e : e);
     const std::uint64_t sign = e < 0 ? '-' : '+';
-    texts[ExponentIndex(e)] = std::uint64_t{'E'} << 32 | sign << 40 |
-                              ('0' + magnitude / 10) << 48 | ('0' + magnitude % 10) << 56;
+    texts[ExponentIndex(e)] = std::uint64_t{'E'} << 32 | sign << 40 | ('0' + magnitude / 10) << 48 |
+                              ('0' + magnitude % 10) << 56;
   }
   return texts;
 }();
@@ -60,10 +60,10 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
 // follows. All that depends on the count of significant digits, 1..10, is in the two arrays
 // indexed by it.
 struct GeneralLayout {
-  Uint128 before_separator;    // the mask of the window's first `whole` bytes
-  Uint128 after_separator;     // and of the rest
-  std::uint64_t zeros;         // the window's bytes before d0: '0' in each, the rest 0
-  std::uint32_t suffix;        // "E", a minus for E < 0, no leading zero; 0 in positional notation
+  Uint128 before_separator;  // the mask of the window's first `whole` bytes
+  Uint128 after_separator;   // and of the rest
+  std::uint64_t zeros;       // the window's bytes before d0: '0' in each, the rest 0
+  std::uint32_t suffix;      // "E", a minus for E < 0, no leading zero; 0 in positional notation
   // All ones in positional notation, where the suffix's word is the number's own characters
   // 12..15, written over themselves; 0 in exponent notation.
   std::uint32_t keeps_number;

@@ -60,7 +60,8 @@ char UserDecimalSeparator() {
   // nl_langinfo_l: a statically linked glibc 2.36 answers nl_langinfo_l from the C locale.
   const locale_t previous = uselocale(locale.get());
   const std::string_view symbol = nl_langinfo(RADIXCHAR);
-  const char separator = !symbol.empty() && FirstCharacterLength(symbol) == 1 ? symbol.front() : '.';
+  const char separator =
+      !symbol.empty() && FirstCharacterLength(symbol) == 1 ? symbol.front() : '.';
   uselocale(previous);
   return separator;
 }

@@ -15,7 +15,9 @@ void ReportError(std::string_view message) {
   while (!rest.empty()) {
     DWORD written = 0;
     // stderr itself is gone: there is nowhere left to say it.
-    if (!::WriteFile(error, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) || written == 0) return;
+    if (!::WriteFile(error, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr) ||
+        written == 0)
+      return;
     rest.remove_prefix(written);
   }
 }

@@ -18,12 +18,18 @@ EmergencyRestore emergency_restore = nullptr;
 
 std::string_view Describe(int code) {
   switch (code) {
-    case FPE_FLTOVF: return "floating-point overflow";
-    case FPE_FLTDIV: return "floating-point division by zero";
-    case FPE_FLTINV: return "invalid floating-point operation";
-    case FPE_INTDIV: return "integer division by zero";
-    case FPE_INTOVF: return "integer overflow";
-    default: return "floating-point exception";
+    case FPE_FLTOVF:
+      return "floating-point overflow";
+    case FPE_FLTDIV:
+      return "floating-point division by zero";
+    case FPE_FLTINV:
+      return "invalid floating-point operation";
+    case FPE_INTDIV:
+      return "integer division by zero";
+    case FPE_INTOVF:
+      return "integer overflow";
+    default:
+      return "floating-point exception";
   }
 }
 

@@ -36,25 +36,34 @@ std::string_view FromSseFlags(unsigned csr) {
 // The report for an exception, or empty for one that is not arithmetic and so not ours.
 std::string_view Describe(const EXCEPTION_POINTERS& info) {
   switch (info.ExceptionRecord->ExceptionCode) {
-    case STATUS_FLOAT_OVERFLOW: return "floating-point overflow";
-    case STATUS_FLOAT_DIVIDE_BY_ZERO: return "floating-point division by zero";
-    case STATUS_FLOAT_INVALID_OPERATION: return "invalid floating-point operation";
-    case STATUS_INTEGER_DIVIDE_BY_ZERO: return "integer division by zero";
-    case STATUS_INTEGER_OVERFLOW: return "integer overflow";
+    case STATUS_FLOAT_OVERFLOW:
+      return "floating-point overflow";
+    case STATUS_FLOAT_DIVIDE_BY_ZERO:
+      return "floating-point division by zero";
+    case STATUS_FLOAT_INVALID_OPERATION:
+      return "invalid floating-point operation";
+    case STATUS_INTEGER_DIVIDE_BY_ZERO:
+      return "integer division by zero";
+    case STATUS_INTEGER_OVERFLOW:
+      return "integer overflow";
     // SSE reports its traps under one code; which condition it was is in the saved register.
     case STATUS_FLOAT_MULTIPLE_TRAPS:
-    case STATUS_FLOAT_MULTIPLE_FAULTS: return FromSseFlags(info.ContextRecord->MxCsr);
+    case STATUS_FLOAT_MULTIPLE_FAULTS:
+      return FromSseFlags(info.ContextRecord->MxCsr);
     case STATUS_FLOAT_UNDERFLOW:
     case STATUS_FLOAT_INEXACT_RESULT:
     case STATUS_FLOAT_DENORMAL_OPERAND:
-    case STATUS_FLOAT_STACK_CHECK: return "floating-point exception";
-    default: return {};
+    case STATUS_FLOAT_STACK_CHECK:
+      return "floating-point exception";
+    default:
+      return {};
   }
 }
 
 void WriteError(std::string_view text) {
   DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
 }
 
 // Must not return for an arithmetic exception: continuing would run the instruction again.
@@ -85,7 +94,8 @@ void SetUpFloatingPoint(EmergencyRestore restore) {
   // Single-precision arithmetic runs on SSE; only underflow, denormal operand and inexact stay
   // masked, and flags raised before now are cleared so they cannot trap later.
   const unsigned masked = kAllConditions & ~kTrapped;
-  _mm_setcsr((_mm_getcsr() & ~(kAllConditions | kAllConditions << kSseMaskShift)) | masked << kSseMaskShift);
+  _mm_setcsr((_mm_getcsr() & ~(kAllConditions | kAllConditions << kSseMaskShift)) |
+             masked << kSseMaskShift);
   // long double arithmetic, where the C library uses it, runs on the x87 unit.
   SetX87Masks(masked);
 }

@@ -117,36 +117,49 @@ TEST_P(Editing, EditsTheLineOnScreenAndInMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Editing,
-    ::testing::Values(
-        EditCase{"Plain", Typed("abc"), "abc", "abc"},
-        EditCase{"EnterAlone", {}, "", ""},
-        EditCase{"BackspaceAtTheEnd", Typed("abc", {K(KeyCode::Backspace)}), "ab", "ab"},
-        EditCase{"BackspaceOnEmptyLine", {K(KeyCode::Backspace)}, "", ""},
-        EditCase{"InsertAfterLeft", Typed("ac", {K(KeyCode::Left)}), "ac", "ac"},
-        EditCase{"LeftThenInsert",
-                 [] { auto k = Typed("ac", {K(KeyCode::Left)}); k.push_back({KeyCode::Char, Glyph('b')}); return k; }(),
-                 "abc", "abc"},
-        EditCase{"BackspaceMidLine", Typed("abc", {K(KeyCode::Left), K(KeyCode::Backspace)}), "ac", "ac"},
-        EditCase{"DeleteUnderCursor", Typed("abc", {K(KeyCode::Home), K(KeyCode::Delete)}), "bc", "bc"},
-        EditCase{"DeleteAtTheEnd", Typed("abc", {K(KeyCode::Delete)}), "abc", "abc"},
-        EditCase{"HomeEndAndLimits",
-                 [] {
-                   auto k = Typed("bc", {K(KeyCode::Home), K(KeyCode::Left)});
-                   k.push_back({KeyCode::Char, Glyph('a')});
-                   k.push_back(K(KeyCode::End));
-                   k.push_back(K(KeyCode::Right));
-                   k.push_back({KeyCode::Char, Glyph('d')});
-                   return k;
-                 }(),
-                 "abcd", "abcd"},
-        EditCase{"EscapeClears", Typed("abc", {K(KeyCode::Escape)}), "", ""},
-        EditCase{"EscapeThenMore",
-                 [] { auto k = Typed("abc", {K(KeyCode::Escape)}); k.push_back({KeyCode::Char, Glyph('z')}); return k; }(),
-                 "z", "z"},
-        EditCase{"Utf8GlyphIsOneCharacter",
-                 {{KeyCode::Char, Glyph::FromBytes("\xc3\xa9")}, {KeyCode::Char, Glyph('x')},
-                  K(KeyCode::Left), K(KeyCode::Backspace)},
-                 "x", "x"}),
+    ::testing::Values(EditCase{"Plain", Typed("abc"), "abc", "abc"},
+                      EditCase{"EnterAlone", {}, "", ""},
+                      EditCase{"BackspaceAtTheEnd", Typed("abc", {K(KeyCode::Backspace)}), "ab",
+                               "ab"},
+                      EditCase{"BackspaceOnEmptyLine", {K(KeyCode::Backspace)}, "", ""},
+                      EditCase{"InsertAfterLeft", Typed("ac", {K(KeyCode::Left)}), "ac", "ac"},
+                      EditCase{"LeftThenInsert",
+                               [] {
+                                 auto k = Typed("ac", {K(KeyCode::Left)});
+                                 k.push_back({KeyCode::Char, Glyph('b')});
+                                 return k;
+                               }(),
+                               "abc", "abc"},
+                      EditCase{"BackspaceMidLine",
+                               Typed("abc", {K(KeyCode::Left), K(KeyCode::Backspace)}), "ac", "ac"},
+                      EditCase{"DeleteUnderCursor",
+                               Typed("abc", {K(KeyCode::Home), K(KeyCode::Delete)}), "bc", "bc"},
+                      EditCase{"DeleteAtTheEnd", Typed("abc", {K(KeyCode::Delete)}), "abc", "abc"},
+                      EditCase{"HomeEndAndLimits",
+                               [] {
+                                 auto k = Typed("bc", {K(KeyCode::Home), K(KeyCode::Left)});
+                                 k.push_back({KeyCode::Char, Glyph('a')});
+                                 k.push_back(K(KeyCode::End));
+                                 k.push_back(K(KeyCode::Right));
+                                 k.push_back({KeyCode::Char, Glyph('d')});
+                                 return k;
+                               }(),
+                               "abcd", "abcd"},
+                      EditCase{"EscapeClears", Typed("abc", {K(KeyCode::Escape)}), "", ""},
+                      EditCase{"EscapeThenMore",
+                               [] {
+                                 auto k = Typed("abc", {K(KeyCode::Escape)});
+                                 k.push_back({KeyCode::Char, Glyph('z')});
+                                 return k;
+                               }(),
+                               "z", "z"},
+                      EditCase{"Utf8GlyphIsOneCharacter",
+                               {{KeyCode::Char, Glyph::FromBytes("\xc3\xa9")},
+                                {KeyCode::Char, Glyph('x')},
+                                K(KeyCode::Left),
+                                K(KeyCode::Backspace)},
+                               "x",
+                               "x"}),
     CaseName<EditCase>);
 
 TEST_F(DeviceTest, EnterMidLineEchoesTheLineEndAfterTheWholeLine) {
@@ -162,7 +175,7 @@ TEST_F(DeviceTest, EnterMidLineEchoesTheLineEndAfterTheWholeLine) {
 
 TEST_F(DeviceTest, CursorFollowsTheEditPositionAcrossTheWrap) {
   Bind({6, 0});
-  screen.QueueText("abc");      // "ab" on row 0, "c" on row 1
+  screen.QueueText("abc");  // "ab" on row 0, "c" on row 1
   screen.QueueKey(K(KeyCode::Left));
   screen.QueueKey(K(KeyCode::Left));
   screen.QueueKey(K(KeyCode::Closed));
@@ -259,15 +272,20 @@ TEST_P(DeviceFailure, IsReportedAndTheScreenIsReleased) {
 }
 
 using Op = MemoryScreen::Operation;
-INSTANTIATE_TEST_SUITE_P(
-    Operations, DeviceFailure,
-    ::testing::Values(FailureCase{"WriteBegin", Op::BeginIo, false}, FailureCase{"WriteEnd", Op::EndIo, false},
-                      FailureCase{"WriteInfo", Op::GetInfo, false}, FailureCase{"WriteGlyph", Op::PutGlyph, false},
-                      FailureCase{"WriteCursor", Op::SetCursor, false}, FailureCase{"WriteScroll", Op::ScrollUp, false},
-                      FailureCase{"ReadBegin", Op::BeginIo, true}, FailureCase{"ReadInfo", Op::GetInfo, true},
-                      FailureCase{"ReadKey", Op::ReadKey, true}, FailureCase{"ReadEcho", Op::PutGlyph, true},
-                      FailureCase{"ReadScroll", Op::ScrollUp, true}, FailureCase{"ReadEnd", Op::EndIo, true}),
-    CaseName<FailureCase>);
+INSTANTIATE_TEST_SUITE_P(Operations, DeviceFailure,
+                         ::testing::Values(FailureCase{"WriteBegin", Op::BeginIo, false},
+                                           FailureCase{"WriteEnd", Op::EndIo, false},
+                                           FailureCase{"WriteInfo", Op::GetInfo, false},
+                                           FailureCase{"WriteGlyph", Op::PutGlyph, false},
+                                           FailureCase{"WriteCursor", Op::SetCursor, false},
+                                           FailureCase{"WriteScroll", Op::ScrollUp, false},
+                                           FailureCase{"ReadBegin", Op::BeginIo, true},
+                                           FailureCase{"ReadInfo", Op::GetInfo, true},
+                                           FailureCase{"ReadKey", Op::ReadKey, true},
+                                           FailureCase{"ReadEcho", Op::PutGlyph, true},
+                                           FailureCase{"ReadScroll", Op::ScrollUp, true},
+                                           FailureCase{"ReadEnd", Op::EndIo, true}),
+                         CaseName<FailureCase>);
 
 TEST(DeviceBind, RejectsAnEmptyWindow) {
   MemoryScreen screen(0, 3, kAttribute);

@@ -12,7 +12,8 @@ namespace console {
 // Readable failure messages for the events.
 void PrintTo(const Key& key, std::ostream* os) {
   *os << "Key(" << static_cast<int>(key.code);
-  for (const char c : key.glyph.View()) *os << " 0x" << std::hex << (static_cast<unsigned>(c) & 0xFFu) << std::dec;
+  for (const char c : key.glyph.View())
+    *os << " 0x" << std::hex << (static_cast<unsigned>(c) & 0xFFu) << std::dec;
   *os << ")";
 }
 void PrintTo(const CursorReport& report, std::ostream* os) {
@@ -63,29 +64,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecodeCase{"Printable", "a Z~", {C("a"), C(" "), C("Z"), C("~")}},
         DecodeCase{"EnterAsCrOrLf", "\r\n", {K(KeyCode::Enter), K(KeyCode::Enter)}},
-        DecodeCase{"BackspaceAsDelOrBs", "\x7f\x08", {K(KeyCode::Backspace), K(KeyCode::Backspace)}},
+        DecodeCase{
+            "BackspaceAsDelOrBs", "\x7f\x08", {K(KeyCode::Backspace), K(KeyCode::Backspace)}},
         DecodeCase{"CtrlD", "\x04", {K(KeyCode::EndOfInput)}},
         DecodeCase{"OtherControlsDropped", std::string("\x01\x02\x07\x0b\x1f\0", 6), {}},
         DecodeCase{"CsiArrows", "\x1b[C\x1b[D\x1b[A\x1b[B", {K(KeyCode::Right), K(KeyCode::Left)}},
         DecodeCase{"Ss3Arrows", "\x1bOC\x1bOD", {K(KeyCode::Right), K(KeyCode::Left)}},
         DecodeCase{"HomeEndForms",
                    "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
-                   {K(KeyCode::Home), K(KeyCode::End), K(KeyCode::Home), K(KeyCode::End), K(KeyCode::Home),
-                    K(KeyCode::End), K(KeyCode::Home), K(KeyCode::End)}},
-        DecodeCase{"ModifiedKeysKeepTheirMeaning", "\x1b[1;5C\x1b[1;2H", {K(KeyCode::Right), K(KeyCode::Home)}},
+                   {K(KeyCode::Home), K(KeyCode::End), K(KeyCode::Home), K(KeyCode::End),
+                    K(KeyCode::Home), K(KeyCode::End), K(KeyCode::Home), K(KeyCode::End)}},
+        DecodeCase{"ModifiedKeysKeepTheirMeaning",
+                   "\x1b[1;5C\x1b[1;2H",
+                   {K(KeyCode::Right), K(KeyCode::Home)}},
         DecodeCase{"Delete", "\x1b[3~", {K(KeyCode::Delete)}},
-        DecodeCase{"UnknownSequencesDropped", "\x1b[99~\x1b[15;2~\x1b[200~x\x1b[201~\x1bOP", {C("x")}},
+        DecodeCase{
+            "UnknownSequencesDropped", "\x1b[99~\x1b[15;2~\x1b[200~x\x1b[201~\x1bOP", {C("x")}},
         DecodeCase{"CursorReport", "\x1b[12;40R", {InputEvent{CursorReport{12, 40}}}},
-        DecodeCase{"KeysAroundAReportSurvive", "ab\x1b[3;1Rc", {C("a"), C("b"), InputEvent{CursorReport{3, 1}}, C("c")}},
+        DecodeCase{"KeysAroundAReportSurvive",
+                   "ab\x1b[3;1Rc",
+                   {C("a"), C("b"), InputEvent{CursorReport{3, 1}}, C("c")}},
         DecodeCase{"LoneEscape", "\x1b", {K(KeyCode::Escape)}},
         DecodeCase{"DoubleEscape", "\x1b\x1b", {K(KeyCode::Escape), K(KeyCode::Escape)}},
         DecodeCase{"EscapeThenArrow", "\x1b\x1b[D", {K(KeyCode::Escape), K(KeyCode::Left)}},
-        DecodeCase{"AltLetterDropped", "\x1b" "bx", {C("x")}},
-        DecodeCase{"Utf8TwoThreeFour", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", {C("\xc3\xa9"), C("\xe2\x82\xac"), C("\xf0\x9f\x98\x80")}},
+        DecodeCase{"AltLetterDropped",
+                   "\x1b"
+                   "bx",
+                   {C("x")}},
+        DecodeCase{"Utf8TwoThreeFour",
+                   "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+                   {C("\xc3\xa9"), C("\xe2\x82\xac"), C("\xf0\x9f\x98\x80")}},
         DecodeCase{"Utf8BrokenDropped", "\xc3x\x80\xff\xe2\x82y", {C("x"), C("y")}},
-        DecodeCase{"Utf8OverlongAndSurrogateDropped", "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80z", {C("z")}},
-        DecodeCase{"Utf8C1ControlsDropped", "\xc2\x9b" "1m", {C("1"), C("m")}}),
-    [](const ::testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
+        DecodeCase{
+            "Utf8OverlongAndSurrogateDropped", "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80z", {C("z")}},
+        DecodeCase{"Utf8C1ControlsDropped",
+                   "\xc2\x9b"
+                   "1m",
+                   {C("1"), C("m")}}),
+    [](const ::testing::TestParamInfo<DecodeCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
   KeyDecoder decoder;
@@ -134,12 +152,18 @@ TEST(KeyDecoder, QueueOfUntakenEventsIsBounded) {
 
 TEST(KeyDecoder, EightBitSetTakesHighBytesAsCharacters) {
   const KeyDecoder::Options latin1{.encoding = KeyDecoder::Encoding::SingleByte};
-  EXPECT_EQ(Decode("\xe9\xa0\x9b" "a", latin1), (std::vector<InputEvent>{C("\xe9"), C("\xa0"), C("a")}));
+  EXPECT_EQ(Decode("\xe9\xa0\x9b"
+                   "a",
+                   latin1),
+            (std::vector<InputEvent>{C("\xe9"), C("\xa0"), C("a")}));
 }
 
 TEST(KeyDecoder, CharactersThatDoNotTakeOneCellAreDropped) {
   const KeyDecoder::Options narrow_only{.single_cell = [](char32_t code) { return code < 0x1100; }};
-  EXPECT_EQ(Decode("\xc3\xa9\xe4\xb8\xad" "a", narrow_only), (std::vector<InputEvent>{C("\xc3\xa9"), C("a")}));
+  EXPECT_EQ(Decode("\xc3\xa9\xe4\xb8\xad"
+                   "a",
+                   narrow_only),
+            (std::vector<InputEvent>{C("\xc3\xa9"), C("a")}));
 }
 
 }  // namespace

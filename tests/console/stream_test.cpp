@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_sys.h"
 #include "posix/stream.h"
+#include "support/fake_sys.h"
 
 namespace {
 
@@ -45,14 +45,15 @@ TEST_P(StreamRead, ReadsOneLine) {
   EXPECT_EQ(line, GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, StreamRead,
-    ::testing::Values(ReadCase{"EmptyLine", {"\n"}, false, ""},
-                      ReadCase{"EndOfInputAtOnce", {}, false, ""},
-                      ReadCase{"EndOfInputMidLine", {"abc"}, false, "abc"},
-                      ReadCase{"LineInPieces", {"ab", "c\nd"}, false, "abc"},
-                      ReadCase{"FromAFile", {"abc\nrest\n"}, true, "abc"}),
-    [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, StreamRead,
+                         ::testing::Values(ReadCase{"EmptyLine", {"\n"}, false, ""},
+                                           ReadCase{"EndOfInputAtOnce", {}, false, ""},
+                                           ReadCase{"EndOfInputMidLine", {"abc"}, false, "abc"},
+                                           ReadCase{"LineInPieces", {"ab", "c\nd"}, false, "abc"},
+                                           ReadCase{"FromAFile", {"abc\nrest\n"}, true, "abc"}),
+                         [](const ::testing::TestParamInfo<ReadCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(StreamConsole, PipeIsReadAByteAtATimeSoTheRestStaysForTheNextReader) {
   FakeSys sys;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_sys.h"
 #include "posix/terminal.h"
+#include "support/fake_sys.h"
 
 namespace {
 
@@ -106,7 +106,8 @@ TEST_F(TerminalTest, UnansweredQueryTimesOutOnceAndIsNotAskedAgain) {
   EXPECT_EQ(info.cursor, (Coord{1, 23})) << "then where this backend left it";
   EXPECT_EQ(Count(sys.output, "\x1b[6n"), 1u);
   ASSERT_FALSE(t.SetCursor({1, 23}));
-  EXPECT_TRUE(sys.output.ends_with("\x1b[24;1Hx")) << "the guess is not where the real cursor is: move it there";
+  EXPECT_TRUE(sys.output.ends_with("\x1b[24;1Hx"))
+      << "the guess is not where the real cursor is: move it there";
 }
 
 TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
@@ -126,7 +127,8 @@ TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
 TEST_F(TerminalTest, ControlBytesAreNeverSentRaw) {
   Terminal& t = Make();
   ASSERT_FALSE(t.BeginIo());
-  for (const char byte : std::string("\x1b\x07\x7f\x9b\xff\r", 6)) ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph(byte), 0));
+  for (const char byte : std::string("\x1b\x07\x7f\x9b\xff\r", 6))
+    ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph(byte), 0));
   ASSERT_FALSE(t.SetCursor({0, 0}));
   EXPECT_EQ(sys.output, "\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H?\x1b[1;1H");
 }
@@ -135,7 +137,9 @@ TEST_F(TerminalTest, ScrollIsAnIndexOnTheBottomLine) {
   Terminal& t = Make();
   ASSERT_FALSE(t.ScrollUp({0, 0, 79, 23}, 0));
   ASSERT_FALSE(t.SetCursor({0, 23}));
-  EXPECT_EQ(sys.output, "\x1b[24;1H\x1b" "D");
+  EXPECT_EQ(sys.output,
+            "\x1b[24;1H\x1b"
+            "D");
 }
 
 TEST_F(TerminalTest, FailedWriteIsReported) {

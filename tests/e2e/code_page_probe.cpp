@@ -7,8 +7,8 @@
 int main() {
   const std::string text = "output code page " + std::to_string(::GetConsoleOutputCP()) + "\r\n";
   DWORD written = 0;
-  return ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-                     nullptr)
+  return ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(),
+                     static_cast<DWORD>(text.size()), &written, nullptr)
              ? 0
              : 1;
 }

@@ -13,11 +13,11 @@
 #include <pty.h>
 #include <spawn.h>
 #include <string>
-#include <utility>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,7 +118,8 @@ pid_t Start(const Spawn& spawn, int input, int output, int error) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, exec.Path(), &actions, &attributes, exec.Argv(), exec.Envp());
+  const int failed =
+      posix_spawn(&pid, exec.Path(), &actions, &attributes, exec.Argv(), exec.Envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   EXPECT_EQ(failed, 0) << std::strerror(failed);
@@ -222,7 +223,8 @@ Outcome RunFilter(const Input& input, Output output, const Spawn& spawn = {}) {
 }
 
 ::testing::AssertionResult ExitedWith(const Outcome& outcome, int expected) {
-  if (!outcome.status) return ::testing::AssertionFailure() << "did not end; stderr: " << outcome.err;
+  if (!outcome.status)
+    return ::testing::AssertionFailure() << "did not end; stderr: " << outcome.err;
   const int status = *outcome.status;
   if (WIFEXITED(status) && WEXITSTATUS(status) == expected) return ::testing::AssertionSuccess();
   ::testing::AssertionResult failure = ::testing::AssertionFailure();
@@ -258,20 +260,25 @@ TEST_P(Filter, WritesTheLineReadsOneLineAndReportsWriteErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2eFilter, Filter,
-    ::testing::Values(
-        FilterCase{"PipedLineEnd", Piped("\n"), Output::Pipe, 0, kLine, ""},
-        FilterCase{"PipedLine", Piped("an answer\n"), Output::Pipe, 0, kLine, ""},
-        FilterCase{"NoInputAtAll", Other(Input::DevNull), Output::Pipe, 0, kLine, ""},
-        FilterCase{"EmptyPipe", Piped(""), Output::Pipe, 0, kLine, ""},
-        FilterCase{"LineWithoutItsEnd", Piped("abc"), Output::Pipe, 0, kLine, ""},
-        FilterCase{"LineLongerThanItKeeps", Piped(std::string(10000, 'x') + "\n"), Output::Pipe, 0, kLine, ""},
-        FilterCase{"FullDevice", Piped("\n"), Output::DevFull, 1, "", "shapes: write error: No space left on device\n"},
-        FilterCase{"ClosedOutput", Piped("\n"), Output::Closed, 1, "", "shapes: write error: Bad file descriptor\n"},
-        // Not killed by SIGPIPE: the failed write is reported like any other.
-        FilterCase{"ReaderHasGone", Piped("\n"), Output::PipeWithoutReader, 1, "", "shapes: write error: Broken pipe\n"},
-        // The line is out before the read fails.
-        FilterCase{"ClosedInput", Other(Input::Closed), Output::Pipe, 1, kLine, "shapes: read error: Bad file descriptor\n"},
-        FilterCase{"DirectoryAsInput", Other(Input::Directory), Output::Pipe, 1, kLine, "shapes: read error: Is a directory\n"}),
+    ::testing::Values(FilterCase{"PipedLineEnd", Piped("\n"), Output::Pipe, 0, kLine, ""},
+                      FilterCase{"PipedLine", Piped("an answer\n"), Output::Pipe, 0, kLine, ""},
+                      FilterCase{"NoInputAtAll", Other(Input::DevNull), Output::Pipe, 0, kLine, ""},
+                      FilterCase{"EmptyPipe", Piped(""), Output::Pipe, 0, kLine, ""},
+                      FilterCase{"LineWithoutItsEnd", Piped("abc"), Output::Pipe, 0, kLine, ""},
+                      FilterCase{"LineLongerThanItKeeps", Piped(std::string(10000, 'x') + "\n"),
+                                 Output::Pipe, 0, kLine, ""},
+                      FilterCase{"FullDevice", Piped("\n"), Output::DevFull, 1, "",
+                                 "shapes: write error: No space left on device\n"},
+                      FilterCase{"ClosedOutput", Piped("\n"), Output::Closed, 1, "",
+                                 "shapes: write error: Bad file descriptor\n"},
+                      // Not killed by SIGPIPE: the failed write is reported like any other.
+                      FilterCase{"ReaderHasGone", Piped("\n"), Output::PipeWithoutReader, 1, "",
+                                 "shapes: write error: Broken pipe\n"},
+                      // The line is out before the read fails.
+                      FilterCase{"ClosedInput", Other(Input::Closed), Output::Pipe, 1, kLine,
+                                 "shapes: read error: Bad file descriptor\n"},
+                      FilterCase{"DirectoryAsInput", Other(Input::Directory), Output::Pipe, 1,
+                                 kLine, "shapes: read error: Is a directory\n"}),
     CaseName<FilterCase>);
 
 class FilterSetting : public ::testing::TestWithParam<StartSetting> {};
@@ -289,13 +296,16 @@ TEST_P(FilterSetting, ChangesNothingInTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2eFilter, FilterSetting,
-    ::testing::Values(StartSetting{"Help", {"--help"}, {}}, StartSetting{"TwoArguments", {"x", "y"}, {}},
+    ::testing::Values(StartSetting{"Help", {"--help"}, {}},
+                      StartSetting{"TwoArguments", {"x", "y"}, {}},
                       StartSetting{"EmptyArgument", {""}, {}},
                       StartSetting{"GermanUtf8", {}, {{"LC_ALL", "de_DE.UTF-8"}}},
                       StartSetting{"PashtoUtf8", {}, {{"LC_ALL", "ps_AF.UTF-8"}}},
                       StartSetting{"GermanLatin1", {}, {{"LC_ALL", "de_DE.ISO-8859-1"}}},
                       StartSetting{"GermanNumbersOnly", {}, {{"LC_NUMERIC", "de_DE.UTF-8"}}},
-                      StartSetting{"MixedCategories", {}, {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
+                      StartSetting{"MixedCategories",
+                                   {},
+                                   {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
                       StartSetting{"UnknownLocale", {}, {{"LC_ALL", "xx_YY.UTF-8"}}}),
     CaseName<StartSetting>);
 
@@ -335,10 +345,8 @@ TEST_P(FileInput, OffsetIsPutBackJustAfterTheLineEnd) {
 INSTANTIATE_TEST_SUITE_P(
     E2eFilter, FileInput,
     ::testing::Values(
-        Rest{"ShortLine", "first\nrest\n", 6},
-        Rest{"EmptyLine", "\nrest\n", 1},
-        Rest{"LineWithoutItsEnd", "only", 4},
-        Rest{"EmptyFile", "", 0},
+        Rest{"ShortLine", "first\nrest\n", 6}, Rest{"EmptyLine", "\nrest\n", 1},
+        Rest{"LineWithoutItsEnd", "only", 4}, Rest{"EmptyFile", "", 0},
         // Files are read in blocks; these put the line end across, at and just past a block's end.
         Rest{"LineLongerThanABlock", std::string(5000, 'x') + "\nrest\n", 5001},
         Rest{"LineEndIsTheLastByteOfABlock", std::string(4095, 'x') + "\nrest\n", 4096},
@@ -366,7 +374,8 @@ TEST(E2eFilter, RestOfAPipeIsLeftInThePipe) {
   EXPECT_EQ(ReadAll(in.read.get()), "rest\n");
 }
 
-// --- Only one side a terminal ----------------------------------------------------------------------
+// --- Only one side a terminal
+// ----------------------------------------------------------------------
 
 struct Terminal {
   Fd master;

@@ -79,7 +79,8 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
       text.push_back(' ');
       continue;
     }
-    for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) AppendUtf8(text, cell.chars[k]);
+    for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k)
+      AppendUtf8(text, cell.chars[k]);
   }
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
@@ -88,7 +89,8 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
 // The forkpty child: a session leader that, like a job-control shell, runs the program as its
 // own foreground process group, so that the program may stop on SIGTSTP (a process in an
 // orphaned group may not), and reports every state change of it to the test.
-[[noreturn]] void RunMiniShell(int go_fd, int report_fd, const char* path, char* const* argv, char* const* envp) {
+[[noreturn]] void RunMiniShell(int go_fd, int report_fd, const char* path, char* const* argv,
+                               char* const* envp) {
   std::signal(SIGTTOU, SIG_IGN);  // tcsetpgrp from outside the foreground group
   char go = 0;
   while (::read(go_fd, &go, 1) < 0 && errno == EINTR) {
@@ -132,7 +134,8 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
 
 }  // namespace
 
-std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::string, std::string>>& settings) {
+std::vector<std::string> ProgramEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& settings) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
@@ -145,10 +148,12 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::str
   }
   for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
   // Quietly: a report of the suppression used would land in the program's output.
-  const bool own_leak_options = std::any_of(settings.begin(), settings.end(),
-                                            [](const auto& setting) { return setting.first == "LSAN_OPTIONS"; });
+  const bool own_leak_options =
+      std::any_of(settings.begin(), settings.end(),
+                  [](const auto& setting) { return setting.first == "LSAN_OPTIONS"; });
   if (!own_leak_options) {
-    environment.emplace_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" SHAPES_LEAK_SUPPRESSIONS);
+    environment.emplace_back(
+        "LSAN_OPTIONS=print_suppressions=0:suppressions=" SHAPES_LEAK_SUPPRESSIONS);
   }
   return environment;
 }
@@ -232,14 +237,16 @@ PtySession::PtySession(const RunOptions& options)
     ::tcsetattr(slave_, TCSANOW, &modes);
   }
   if (slave_ < 0 || ::tcgetattr(slave_, &modes_before_) != 0) {
-    ADD_FAILURE() << "slave " << (slave_name != nullptr ? slave_name : "?") << ": " << std::strerror(errno);
+    ADD_FAILURE() << "slave " << (slave_name != nullptr ? slave_name : "?") << ": "
+                  << std::strerror(errno);
     ::close(go[1]);
     return;
   }
   // The modes are read before the program can touch them: it starts only now.
   support::WriteAll(go[1], "g");
   ::close(go[1]);
-  if (!WaitFor([this] { return program_ > 0 || reports_ < 0; })) ADD_FAILURE() << "the program did not start";
+  if (!WaitFor([this] { return program_ > 0 || reports_ < 0; }))
+    ADD_FAILURE() << "the program did not start";
 }
 
 PtySession::~PtySession() {
@@ -284,7 +291,9 @@ void PtySession::TakeEmulatorOutput(std::string_view bytes) {
   }
 }
 
-void PtySession::ShowOnScreen(std::string_view output) { vterm_input_write(vt_, output.data(), output.size()); }
+void PtySession::ShowOnScreen(std::string_view output) {
+  vterm_input_write(vt_, output.data(), output.size());
+}
 
 void PtySession::ReadTerminal() {
   char buffer[4096];
@@ -343,11 +352,13 @@ bool PtySession::Type(std::string_view keys) {
   return WaitFor([this] { return to_terminal_.empty(); });
 }
 
-bool PtySession::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+bool PtySession::WaitFor(const std::function<bool()>& condition,
+                         std::chrono::milliseconds patience) {
   const Clock::time_point deadline = Clock::now() + patience;
   for (;;) {
     if (condition()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     // Short slices: some conditions (the terminal's modes) change without any byte to wake poll.
     Pump(static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 5)));
@@ -373,7 +384,8 @@ std::string PtySession::Dump() const {
   out << "screen, cursor at " << Cursor() << ", program " << DescribeState() << ":\n";
   int last = rows_ - 1;
   while (last > 0 && Row(last).empty()) --last;
-  for (int row = 0; row <= last; ++row) out << (row < 10 ? " " : "") << row << "|" << Row(row) << "\n";
+  for (int row = 0; row <= last; ++row)
+    out << (row < 10 ? " " : "") << row << "|" << Row(row) << "\n";
   if (!scrolled_off_.empty()) {
     out << "scrolled off the top, oldest first:\n";
     for (const std::string& row : scrolled_off_) out << "  |" << row << "\n";
@@ -416,7 +428,8 @@ bool PtySession::BlockedOnInput() const {
   std::string wchan;
   std::getline(wchan_file, wchan);
   return wchan.find("poll") != std::string::npos || wchan.find("select") != std::string::npos ||
-         wchan.find("n_tty_read") != std::string::npos || wchan.find("wait_woken") != std::string::npos;
+         wchan.find("n_tty_read") != std::string::npos ||
+         wchan.find("wait_woken") != std::string::npos;
 }
 
 std::string PtySession::DescribeState() const {

@@ -55,7 +55,8 @@ struct RunOptions {
 // The environment a run of the program gets: the test's own without its locale variables (LANG,
 // LANGUAGE, LC_*), so that only the settings named here decide the locale, then `settings`, and
 // the leak checker's suppression of a known glibc leak (see lsan_suppressions.txt).
-std::vector<std::string> ProgramEnvironment(const std::vector<std::pair<std::string, std::string>>& settings);
+std::vector<std::string> ProgramEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& settings);
 
 // The argument and environment vectors for exec, with the strings they point into. Made before a
 // fork, so that the child needs no allocation.
@@ -104,8 +105,8 @@ class PtySession {
   // The program's process (its own process group, in the foreground of the terminal).
   pid_t Pid() const { return program_; }
   void Signal(int signal_number) const;
-  bool Running() const;  // started and not ended (a stopped program is still running)
-  bool Stopped() const;  // its last state change was a stop
+  bool Running() const;    // started and not ended (a stopped program is still running)
+  bool Stopped() const;    // its last state change was a stop
   bool Continued() const;  // its last state change was a resume after a stop
   std::optional<int> ExitStatus() const;
   std::optional<int> TerminatingSignal() const;
@@ -141,9 +142,9 @@ class PtySession {
   pid_t shell_ = -1;
   pid_t program_ = -1;
   std::vector<int> statuses_;
-  std::string to_terminal_;     // keys and emulator answers not yet written to the terminal
-  std::string answer_scan_;     // emulator output not yet parsed for cursor reports
-  std::string report_bytes_;    // partial report records from the mini shell
+  std::string to_terminal_;   // keys and emulator answers not yet written to the terminal
+  std::string answer_scan_;   // emulator output not yet parsed for cursor reports
+  std::string report_bytes_;  // partial report records from the mini shell
   std::vector<Cell> cursor_reports_;
   std::vector<std::string> scrolled_off_;
   termios modes_before_{};

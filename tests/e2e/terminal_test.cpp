@@ -39,11 +39,13 @@ AssertionResult WaitUntilReading(PtySession& session, Cell input = kInput) {
            session.Cursor() == input;
   });
   if (reading) return AssertionSuccess();
-  return AssertionFailure() << "the program did not start reading at " << input << "\n" << session.Dump();
+  return AssertionFailure() << "the program did not start reading at " << input << "\n"
+                            << session.Dump();
 }
 
 // Waits until the rows from `first` on show `rows` and the cursor stands at `cursor`.
-AssertionResult Shows(PtySession& session, int first, const std::vector<std::string>& rows, Cell cursor) {
+AssertionResult Shows(PtySession& session, int first, const std::vector<std::string>& rows,
+                      Cell cursor) {
   const auto matches = [&] {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (session.Row(first + static_cast<int>(i)) != rows[i]) return false;
@@ -84,13 +86,16 @@ AssertionResult SameModes(const termios& now, const termios& before) {
   for (std::size_t i = 0; i < NCCS; ++i) {
     if (now.c_cc[i] == before.c_cc[i]) continue;
     same = false;
-    failure << "c_cc[" << i << "] is " << int{now.c_cc[i]} << ", was " << int{before.c_cc[i]} << "; ";
+    failure << "c_cc[" << i << "] is " << int{now.c_cc[i]} << ", was " << int{before.c_cc[i]}
+            << "; ";
   }
   return same ? AssertionSuccess() : failure;
 }
 
 bool Raw(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO)) == 0; }
-bool Cooked(const termios& modes) { return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0; }
+bool Cooked(const termios& modes) {
+  return (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
+}
 
 using support::CaseName;
 using support::StartSetting;
@@ -213,23 +218,44 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"DeleteTakesTheCharacterUnderTheCursor", "abcd\x1b[H\x1b[C\x1b[3~", {"acd"}, {1, 1}},
         Edit{"DeleteAtTheEndKeepsTheLine", "abc\x1b[3~Z", {"abcZ"}, {1, 4}},
         Edit{"BackspaceAtTheStartKeepsTheLine", "ab\x1b[H\x7fZ", {"Zab"}, {1, 1}},
-        Edit{"MovesStopAtBothEnds", "\x1b[D\x1b[Hab\x1b[C\x1b[FZ\x1b[H\x1b[D\x1bODY", {"YabZ"}, {1, 1}},
+        Edit{"MovesStopAtBothEnds",
+             "\x1b[D\x1b[Hab\x1b[C\x1b[FZ\x1b[H\x1b[D\x1bODY",
+             {"YabZ"},
+             {1, 1}},
         // Escape, then Left arrow: the first Escape byte is the key, the second starts the arrow.
         Edit{"EscapeClearsTheLine", "abc\x1b\x1b[Dd", {"d", ""}, {1, 1}},
         Edit{"EscapeClearsAWrappedLine", kWide + kWide + "yz\x1b\x1b[Dd", {"d", "", ""}, {1, 1}},
-        Edit{"InsertPushesTheTailAcrossTheWrap", kWide + "\x1b[HY", {"Y" + kWide.substr(1), "x"}, {1, 1}},
-        Edit{"BackspacePullsTheTailBackAcrossTheWrap", "a" + kWide + "\x1b[H\x1b[C\x7f", {kWide, ""}, {1, 0}},
+        Edit{"InsertPushesTheTailAcrossTheWrap",
+             kWide + "\x1b[HY",
+             {"Y" + kWide.substr(1), "x"},
+             {1, 1}},
+        Edit{"BackspacePullsTheTailBackAcrossTheWrap",
+             "a" + kWide + "\x1b[H\x1b[C\x7f",
+             {kWide, ""},
+             {1, 0}},
         Edit{"CursorFollowsTheWrap", kWide + "ab\x1b[D\x1b[D\x1b[D", {kWide, "ab"}, {1, 79}},
         Edit{"Utf8IsEchoed", "aé€b", {"aé€b"}, {1, 4}},
         Edit{"Utf8IsErasedWholeByBackspace", "aéb\x1b[D\x7f", {"ab"}, {1, 1}},
         Edit{"Utf8IsErasedWholeByDelete", "éa\x1b[H\x1b[3~", {"a"}, {1, 0}},
         Edit{"Utf8AtTheEndIsErasedWhole", "aé\x7f", {"a"}, {1, 1}},
-        Edit{"ControlByteIsNotShown", "a\x01\x02\x7f" "b", {"b"}, {1, 1}},
-        Edit{"TabAndBellAreNotShown", "a\tb\x07" "c", {"abc"}, {1, 3}},
+        Edit{"ControlByteIsNotShown",
+             "a\x01\x02\x7f"
+             "b",
+             {"b"},
+             {1, 1}},
+        Edit{"TabAndBellAreNotShown",
+             "a\tb\x07"
+             "c",
+             {"abc"},
+             {1, 3}},
         Edit{"UnknownSequenceIsNotShown", "a\x1b[99~b", {"ab"}, {1, 2}},
         Edit{"UpAndDownAreNotShown", "a\x1b[A\x1bOBb", {"ab"}, {1, 2}},
         Edit{"AltCombinationIsNotShown", "a\x1bxb", {"ab"}, {1, 2}},
-        Edit{"C1ControlIsNotShown", "a\xc2\x85" "b", {"ab"}, {1, 2}},
+        Edit{"C1ControlIsNotShown",
+             "a\xc2\x85"
+             "b",
+             {"ab"},
+             {1, 2}},
         Edit{"InvalidUtf8IsNotShown", "a\xff\xc3(b", {"a(b"}, {1, 3}},
         // The editor gives each character one cell; a character two cells wide would put the
         // cursor out of step with the screen.
@@ -327,7 +353,8 @@ TEST_P(KeysTypedAhead, AreTakenByTheEditorOnce) {
       EXPECT_TRUE(session.Running()) << session.DescribeState();
       // The editor goes on from them.
       ASSERT_TRUE(session.Type("\x1b[F!"));
-      EXPECT_TRUE(Shows(session, 1, {c.rows[1] + "!"}, {1, static_cast<int>(c.rows[1].size()) + 1}));
+      EXPECT_TRUE(
+          Shows(session, 1, {c.rows[1] + "!"}, {1, static_cast<int>(c.rows[1].size()) + 1}));
     }
   }
   if (!session.Running()) {
@@ -337,10 +364,12 @@ TEST_P(KeysTypedAhead, AreTakenByTheEditorOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2eTypeAhead, KeysTypedAhead,
-    ::testing::Values(TypeAhead{"Text", "ab", {kArea, "ab", ""}, {1, 2}, std::nullopt, std::nullopt},
-                      TypeAhead{"EditingKeys", "abc\x1b[D\x7f", {kArea, "ac", ""}, {1, 1}, std::nullopt, std::nullopt},
-                      TypeAhead{"WholeLine", "ab\r", {kArea, "ab", ""}, {2, 0}, 0, std::nullopt},
-                      TypeAhead{"Interrupt", "\x03", {}, {}, std::nullopt, SIGINT}),
+    ::testing::Values(
+        TypeAhead{"Text", "ab", {kArea, "ab", ""}, {1, 2}, std::nullopt, std::nullopt},
+        TypeAhead{
+            "EditingKeys", "abc\x1b[D\x7f", {kArea, "ac", ""}, {1, 1}, std::nullopt, std::nullopt},
+        TypeAhead{"WholeLine", "ab\r", {kArea, "ab", ""}, {2, 0}, 0, std::nullopt},
+        TypeAhead{"Interrupt", "\x03", {}, {}, std::nullopt, SIGINT}),
     CaseName<TypeAhead>);
 
 // --- The modes the terminal had ---------------------------------------------------------------
@@ -398,7 +427,8 @@ TEST_P(UnusualModes, AreWhatTheProgramLeavesBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2eRestore, UnusualModes,
-                         ::testing::Values(Leaving{"Enter", WayOut::Enter}, Leaving{"Terminate", WayOut::Terminate},
+                         ::testing::Values(Leaving{"Enter", WayOut::Enter},
+                                           Leaving{"Terminate", WayOut::Terminate},
                                            Leaving{"Stop", WayOut::Stop}),
                          CaseName<Leaving>);
 
@@ -431,9 +461,11 @@ TEST_P(EndingSignal, RestoresTheTerminalAndDiesOfTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(E2eSignals, EndingSignal,
-                         ::testing::Values(Ender{"Interrupt", SIGINT, ""}, Ender{"Terminate", SIGTERM, ""},
+                         ::testing::Values(Ender{"Interrupt", SIGINT, ""},
+                                           Ender{"Terminate", SIGTERM, ""},
                                            Ender{"HangUp", SIGHUP, ""}, Ender{"Quit", SIGQUIT, ""},
-                                           Ender{"CtrlC", SIGINT, "\x03"}, Ender{"CtrlBackslash", SIGQUIT, "\x1c"}),
+                                           Ender{"CtrlC", SIGINT, "\x03"},
+                                           Ender{"CtrlBackslash", SIGQUIT, "\x1c"}),
                          CaseName<Ender>);
 
 struct Stopper {
@@ -507,7 +539,8 @@ struct Layout {
 Layout LayOut(std::size_t line_row, const std::string& line, std::size_t width) {
   Layout layout{std::vector<std::string>(line_row, "")};
   layout.rows.push_back(kArea);
-  for (std::size_t at = 0; at < line.size(); at += width) layout.rows.push_back(line.substr(at, width));
+  for (std::size_t at = 0; at < line.size(); at += width)
+    layout.rows.push_back(line.substr(at, width));
   if (line.size() % width == 0) layout.rows.push_back("");  // the end cursor starts a new row
   return layout;
 }
@@ -520,13 +553,15 @@ TEST_P(LongInput, LineIsCutToWhatFitsAndTheScreenScrollsWithIt) {
   options.report_size = c.report_size;
   options.shown_before = c.shown_before;
   PtySession session(options);
-  ASSERT_TRUE(WaitUntilReading(session, {std::min(static_cast<int>(c.line_row) + 1, c.rows - 1), 0}));
+  ASSERT_TRUE(
+      WaitUntilReading(session, {std::min(static_cast<int>(c.line_row) + 1, c.rows - 1), 0}));
 
   const std::string pattern = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string typed;
   while (typed.size() < 5000) typed += pattern;
   typed.resize(5000);
-  for (std::size_t at = 0; at < typed.size(); at += 100) ASSERT_TRUE(session.Type(typed.substr(at, 100)));
+  for (std::size_t at = 0; at < typed.size(); at += 100)
+    ASSERT_TRUE(session.Type(typed.substr(at, 100)));
 
   const auto width = static_cast<std::size_t>(c.columns);
   const auto height = static_cast<std::size_t>(c.rows);
@@ -537,7 +572,9 @@ TEST_P(LongInput, LineIsCutToWhatFitsAndTheScreenScrollsWithIt) {
   for (std::size_t row = 0; row < height; ++row) screen.push_back(layout.Row(row + scrolled));
   const Cell end{static_cast<int>(end_row - scrolled), static_cast<int>(c.kept % width)};
   ASSERT_TRUE(Shows(session, 0, screen, end));
-  EXPECT_EQ(session.ScrolledOff(), std::vector<std::string>(layout.rows.begin(), layout.rows.begin() + static_cast<std::ptrdiff_t>(scrolled)))
+  EXPECT_EQ(session.ScrolledOff(),
+            std::vector<std::string>(layout.rows.begin(),
+                                     layout.rows.begin() + static_cast<std::ptrdiff_t>(scrolled)))
       << "the program's line scrolls off the top, whole";
   EXPECT_TRUE(session.Running()) << session.DescribeState();
 
@@ -586,11 +623,14 @@ TEST_P(StartUp, ChangesNothingOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     E2eStartUp, StartUp,
-    ::testing::Values(StartSetting{"Help", {"--help"}, {}}, StartSetting{"TwoArguments", {"x", "y"}, {}},
+    ::testing::Values(StartSetting{"Help", {"--help"}, {}},
+                      StartSetting{"TwoArguments", {"x", "y"}, {}},
                       StartSetting{"GermanUtf8", {}, {{"LC_ALL", "de_DE.UTF-8"}}},
                       StartSetting{"PashtoUtf8", {}, {{"LC_ALL", "ps_AF.UTF-8"}}},
                       StartSetting{"GermanLatin1", {}, {{"LC_ALL", "de_DE.ISO-8859-1"}}},
-                      StartSetting{"MixedCategories", {}, {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
+                      StartSetting{"MixedCategories",
+                                   {},
+                                   {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
                       StartSetting{"UnknownLocale", {}, {{"LC_ALL", "xx_YY.UTF-8"}}}),
     CaseName<StartSetting>);
 

@@ -24,7 +24,7 @@ struct Split {
   int q = 0;            // 9 - E, E the decimal exponent of the value
   std::uint64_t n = 0;  // the first ten digits of the value
   std::strong_ordering tail = std::strong_ordering::equal;  // the digits after the tenth
-                                                           // against 5000...
+                                                            // against 5000...
 };
 
 // A positive finite single split the way the rounding sees it, with what its exact decimal
@@ -63,10 +63,10 @@ TEST(CompareWithMidpoint, AgreesWithTheExactExpansion) {
   // then ties and the extremes.
   std::vector<std::uint32_t> patterns;
   for (std::uint32_t bits = 1; bits <= 0x7F7F'FFFFu; bits += 1'000'003) patterns.push_back(bits);
-  patterns.push_back(std::bit_cast<std::uint32_t>(0x1p-15f));        // 3.0517578125E-05, a tie
-  patterns.push_back(std::bit_cast<std::uint32_t>(100000.03125f));   // a tie
-  patterns.push_back(0x0000'0001u);                                  // the smallest subnormal
-  patterns.push_back(0x7F7F'FFFFu);                                  // the largest finite
+  patterns.push_back(std::bit_cast<std::uint32_t>(0x1p-15f));       // 3.0517578125E-05, a tie
+  patterns.push_back(std::bit_cast<std::uint32_t>(100000.03125f));  // a tie
+  patterns.push_back(0x0000'0001u);                                 // the smallest subnormal
+  patterns.push_back(0x7F7F'FFFFu);                                 // the largest finite
 
   int ties = 0;
   for (const std::uint32_t bits : patterns) {

@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/runtime.h"
 #include "realtext/writers.h"
 #include "reference/reference.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ void ExpectAllAgree(const Patterns& patterns) {
   for (std::size_t i = 0; i < std::min<std::size_t>(all.size(), 10); ++i) {
     char bits[16];
     std::snprintf(bits, sizeof bits, "0x%08X", all[i].bits);
-    ADD_FAILURE() << bits << " " << all[i].form << ": ours \"" << all[i].ours
-                  << "\", reference \"" << all[i].reference << "\"";
+    ADD_FAILURE() << bits << " " << all[i].form << ": ours \"" << all[i].ours << "\", reference \""
+                  << all[i].reference << "\"";
   }
   EXPECT_EQ(all.size(), 0u) << "texts that differ among " << patterns.size() << " patterns";
 }
@@ -308,16 +308,16 @@ TEST_P(ReferenceForms, MatchTheWorkedTexts) {
 INSTANTIATE_TEST_SUITE_P(
     sample, ReferenceForms,
     ::testing::Values(
-        KnownForms{0x4348'0000u, " 2.000000000E+02", "200", "200"},              // 200
-        KnownForms{0xC120'0000u, "-1.000000000E+01", "-10", "-10"},              // -10
-        KnownForms{0x4020'0000u, " 2.500000000E+00", "2.5", "2,5"},              // 2.5
+        KnownForms{0x4348'0000u, " 2.000000000E+02", "200", "200"},                    // 200
+        KnownForms{0xC120'0000u, "-1.000000000E+01", "-10", "-10"},                    // -10
+        KnownForms{0x4020'0000u, " 2.500000000E+00", "2.5", "2,5"},                    // 2.5
         KnownForms{0x3DCC'CCCDu, " 1.000000015E-01", "0.1000000015", "0,1000000015"},  // 0.1f
         KnownForms{0x42F6'E979u, " 1.234560013E+02", "123.4560013", "123,4560013"},    // 123.456f
         KnownForms{0x38D1'B717u, " 9.999999747E-05", "0.00009999999747", "0,00009999999747"},
         KnownForms{0x3727'C5ACu, " 9.999999747E-06", "9.999999747E-6", "9,999999747E-6"},
         KnownForms{0x4E6E'6B28u, " 1.000000000E+09", "1000000000", "1000000000"},  // 1e9f
         KnownForms{0x5015'02F8u, " 9.999998976E+09", "9999998976", "9999998976"},
-        KnownForms{0x5015'02F9u, " 1.000000000E+10", "1E10", "1E10"},            // 1e10f
+        KnownForms{0x5015'02F9u, " 1.000000000E+10", "1E10", "1E10"},  // 1e10f
         KnownForms{0x60AD'78ECu, " 1.000000020E+20", "1.00000002E20", "1,00000002E20"},
         KnownForms{0x7F7F'FFFFu, " 3.402823466E+38", "3.402823466E38", "3,402823466E38"},
         KnownForms{0x0000'0001u, " 1.401298464E-45", "1.401298464E-45", "1,401298464E-45"},

@@ -58,12 +58,14 @@ class Separator : public ::testing::TestWithParam<SeparatorCase> {};
 
 TEST_P(Separator, CapturedFromTheUsersLocale) {
   const SeparatorCase& c = GetParam();
-  ASSERT_NE(std::getenv("LOCPATH"), nullptr) << "run under ctest, which points LOCPATH at the test locales";
+  ASSERT_NE(std::getenv("LOCPATH"), nullptr)
+      << "run under ctest, which points LOCPATH at the test locales";
   const LocaleEnvironment environment(c.lc_all, c.lc_numeric, c.lang);
   const std::string global_before = std::setlocale(LC_ALL, nullptr);
   realtext::CaptureDecimalSeparator();
   EXPECT_EQ(realtext::DefaultFormatSettings.DecimalSeparator, c.expected);
-  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), global_before) << "the process's locale must not change";
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), global_before)
+      << "the process's locale must not change";
   realtext::DefaultFormatSettings = realtext::TFormatSettings{};
 }
 
@@ -78,14 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         SeparatorCase{"empty LC_ALL is unset", "", "de_DE.UTF-8", nullptr, ','},
         SeparatorCase{"8-bit comma locale", "de_DE.ISO-8859-1", nullptr, nullptr, ','},
         // A character set whose converter a static C library cannot load.
-        SeparatorCase{"8-bit set without a built-in converter", "de_DE.ISO-8859-15", nullptr, nullptr, ','},
+        SeparatorCase{"8-bit set without a built-in converter", "de_DE.ISO-8859-15", nullptr,
+                      nullptr, ','},
         // U+066B ARABIC DECIMAL SEPARATOR takes two bytes in UTF-8: half of it is no character.
         SeparatorCase{"multibyte symbol", "ps_AF.UTF-8", nullptr, nullptr, '.'},
         SeparatorCase{"locale not installed", "xx_XX.UTF-8", nullptr, nullptr, '.'},
         SeparatorCase{"path as a name", "../../etc/passwd", nullptr, nullptr, '.'}));
 
 TEST(Separator, CommaReachesTheGeneralFormOnly) {
-  ASSERT_NE(std::getenv("LOCPATH"), nullptr) << "run under ctest, which points LOCPATH at the test locales";
+  ASSERT_NE(std::getenv("LOCPATH"), nullptr)
+      << "run under ctest, which points LOCPATH at the test locales";
   const LocaleEnvironment environment("de_DE.UTF-8", nullptr, nullptr);
   realtext::CaptureDecimalSeparator();
   EXPECT_EQ(realtext::FloatToStr(2.5f), "2,5");

@@ -48,7 +48,8 @@ class Separator : public ::testing::Test {
 
 TEST_F(Separator, IsTheUsersDecimalSymbol) {
   EXPECT_EQ(realtext::DefaultFormatSettings.DecimalSeparator, expected_);
-  EXPECT_EQ(::GetThreadLocale(), ::GetUserDefaultLCID()) << "the user's locale becomes the thread's";
+  EXPECT_EQ(::GetThreadLocale(), ::GetUserDefaultLCID())
+      << "the user's locale becomes the thread's";
 }
 
 TEST_F(Separator, ReachesOnlyTheGeneralForm) {
@@ -57,7 +58,8 @@ TEST_F(Separator, ReachesOnlyTheGeneralForm) {
   EXPECT_EQ(realtext::FloatToStr(1e-5f), "9" + sep + "999999747E-6");
   EXPECT_EQ(realtext::str_real(2.5f), " 2.500000000E+00");
   EXPECT_EQ(realtext::str_real(200.0f), " 2.000000000E+02");
-  EXPECT_EQ(shapes::TRectangle::Create(2.5f, 0.1f)->Print(), "Rectangle: 2" + sep + "5 0" + sep + "1000000015");
+  EXPECT_EQ(shapes::TRectangle::Create(2.5f, 0.1f)->Print(),
+            "Rectangle: 2" + sep + "5 0" + sep + "1000000015");
 }
 
 }  // namespace

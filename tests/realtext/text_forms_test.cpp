@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{0x7F80'0000u, "            +Inf", "+Inf"},
         FormCase{0xFF80'0000u, "            -Inf", "-Inf"},
         FormCase{0x7FC0'0000u, "             Nan", "Nan"},
-        FormCase{0xFFC0'0000u, "             Nan", "Nan"},   // NaN never shows a sign
-        FormCase{0x7F80'0001u, "             Nan", "Nan"},   // signalling
+        FormCase{0xFFC0'0000u, "             Nan", "Nan"},  // NaN never shows a sign
+        FormCase{0x7F80'0001u, "             Nan", "Nan"},  // signalling
         FormCase{0xFFBF'FFFFu, "             Nan", "Nan"}));
 
 TEST(GeneralForm, UsesTheGivenSeparatorOnlyWhereTheFormHasOne) {

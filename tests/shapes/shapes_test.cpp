@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/runtime.h"
 #include "realtext/realtext.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
 
 namespace {
@@ -23,7 +23,8 @@ constexpr Single kNaN = std::numeric_limits<Single>::quiet_NaN();
 
 // Every call goes through the abstract type, as the program makes it.
 struct Through {
-  explicit Through(std::unique_ptr<TRectangle> rectangle) : owner(std::move(rectangle)), shape(*owner) {}
+  explicit Through(std::unique_ptr<TRectangle> rectangle)
+      : owner(std::move(rectangle)), shape(*owner) {}
   std::unique_ptr<TRectangle> owner;
   const TShape& shape;
 };
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{kNaN, 2.0f, Bits(kNaN), "Rectangle: Nan 2"},
         // Too small for the single range: zero or a subnormal, without a trap.
         AreaCase{0x1p-80f, 0x1p-80f, Bits(0.0f), "Rectangle: 8.271806126E-25 8.271806126E-25"},
-        AreaCase{0x1p-70f, 0x1p-70f, 0x0000'0200u, "Rectangle: 8.470329473E-22 8.470329473E-22"}));  // 2^-140
+        AreaCase{0x1p-70f, 0x1p-70f, 0x0000'0200u,
+                 "Rectangle: 8.470329473E-22 8.470329473E-22"}));  // 2^-140
 
 TEST_F(Shapes, PrintUsesTheCapturedSeparator) {
   realtext::DefaultFormatSettings.DecimalSeparator = ',';

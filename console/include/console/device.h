@@ -63,9 +63,13 @@ class ScreenDevice : public Console {
   ScreenDevice& operator=(const ScreenDevice&) = delete;
 
   [[nodiscard]] std::error_code Bind() { return device_.Bind(); }
-  [[nodiscard]] std::error_code Write(std::string_view text) override { return device_.Write(text); }
+  [[nodiscard]] std::error_code Write(std::string_view text) override {
+    return device_.Write(text);
+  }
   [[nodiscard]] std::error_code WriteLineEnd() override { return device_.WriteLineEnd(); }
-  [[nodiscard]] std::error_code ReadLine(std::string& line) override { return device_.ReadLine(line); }
+  [[nodiscard]] std::error_code ReadLine(std::string& line) override {
+    return device_.ReadLine(line);
+  }
 
  private:
   ScreenType screen_;

@@ -57,7 +57,7 @@ class Glyph {
 };
 
 enum class KeyCode : std::uint8_t {
-  Char,        // a character to insert; see Key::glyph
+  Char,  // a character to insert; see Key::glyph
   Enter,
   Backspace,
   Delete,

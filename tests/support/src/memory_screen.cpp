@@ -9,7 +9,8 @@ MemoryScreen::MemoryScreen(int width, int height, Attribute attribute)
     : width_(width),
       height_(height),
       attribute_(attribute),
-      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), CellState{Glyph(' '), attribute}) {}
+      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+             CellState{Glyph(' '), attribute}) {}
 
 void MemoryScreen::QueueText(std::string_view text) {
   for (const char c : text) keys_.push_back(Key{KeyCode::Char, Glyph(c)});
