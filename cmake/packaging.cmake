@@ -52,4 +52,11 @@ and a pkg-config file.]=])
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip_for_debian.cmake)
 endif()
 
+# CPack.cmake leaves CPACK_GENERATOR set to the source packages' generators.
+set(SHAPES_PACKAGE_GENERATORS ${CPACK_GENERATOR})
 include(CPack)
+
+# The packages' tests sit with the packaging they check.
+if(SHAPES_TESTS)
+  add_subdirectory(tests/package)
+endif()
