@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack after it staged the install, before it makes a package (CPACK_PRE_BUILD_SCRIPTS).
 # For the .deb, takes the .comment and .note sections out of the ELF files and the archive
 # members the way dh_strip does: they hold only the compiler's version, which lintian reports.

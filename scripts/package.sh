@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the release packages, installing what that needs when missing: the Debian package and
 # the tarball (build/package/packages/) and the 64-bit Windows .zip
 # (build/package-windows/packages/). Checks the .deb with lintian, failing on an error, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes one package of a build with CPack, in a folder of its own, and checks the files it holds
 # against contents.txt. For the .deb it also checks what lintian would only see in a packaging
 # run: that the package's name, changelog and control agree, that its .gz files are compressed as
