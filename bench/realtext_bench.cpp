@@ -31,7 +31,6 @@ namespace {
 
 using realtext::Single;
 
-constexpr std::uint32_t kSignBit = 0x8000'0000u;
 constexpr std::uint32_t kExponentMask = 0x7F80'0000u;
 constexpr std::uint32_t kFractionMask = 0x007F'FFFFu;
 
