@@ -92,7 +92,7 @@ bool RoundsUpNearHalf(std::uint32_t m, int e, int q, std::uint64_t n, bool at_ha
                                         ? (at_half ? std::strong_ordering::equal
                                                    : std::strong_ordering::greater)
                                         : CompareWithMidpoint(m, e, q, n);
-  return side > 0 || (side == 0 && (n & 1) != 0);
+  return std::is_gt(side) || (std::is_eq(side) && (n & 1) != 0);
 }
 
 }  // namespace
