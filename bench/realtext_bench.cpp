@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <map>
 #include <optional>
@@ -32,7 +33,6 @@ namespace {
 
 using realtext::Single;
 
-constexpr std::uint32_t kSignBit = 0x8000'0000u;
 constexpr std::uint32_t kExponentMask = 0x7F80'0000u;
 constexpr std::uint32_t kFractionMask = 0x007F'FFFFu;
 
@@ -599,7 +599,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception from the set-up, the timing or the report ends the run as a failure with its
+// message rather than as an abort.
+int main(int argc, char** argv) try {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   if (!RoutinesAgree()) return 1;
@@ -608,4 +610,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "realtext-bench: %s\n", e.what());
+  return 1;
 }

@@ -11,7 +11,7 @@
    A child's peak also counts what it still shares with this runner when it replaces itself with
    PROGRAM, so the runner is linked statically and keeps its resident set (printed too, an upper
    bound of that share) well below what it measures. */
-#define _GNU_SOURCE
+#define _GNU_SOURCE /* for wait4; NOLINT(bugprone-reserved-identifier): glibc reads this name */
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>

@@ -159,15 +159,13 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(bool flush) {
       return Parse::Done;
     }
     std::optional<KeyCode> key;
-    if (introducer == 'O') {
-      key = CursorKey(final_byte);
-    } else if (final_byte == '~') {
+    if (introducer == '[' && final_byte == '~') {
       key = TildeKey(Parameters(parameters).front());
-    } else if (final_byte == 'R') {
+    } else if (introducer == '[' && final_byte == 'R') {
       const std::vector<int> values = Parameters(parameters);
       if (values.size() == 2) Emit(CursorReport{values[0], values[1]});
     } else {
-      key = CursorKey(final_byte);
+      key = CursorKey(final_byte);  // all that SS3 brings
     }
     pending_.erase(0, i + 1);
     if (key) EmitKey(*key);

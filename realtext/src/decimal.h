@@ -80,7 +80,7 @@ Decimal RoundToTenDigits(std::uint32_t bits);
 // GCC and Clang, the compilers for both targets, have this type on 64-bit targets; it makes
 // the multiply one instruction with a 128-bit result. __extension__ says the non-standard type
 // is meant, which -Wpedantic would otherwise reject.
-__extension__ typedef unsigned __int128 Uint128;
+__extension__ using Uint128 = unsigned __int128;
 
 inline constexpr std::uint32_t kExponentMask = 0x7F80'0000u;
 inline constexpr std::uint32_t kFractionMask = 0x007F'FFFFu;

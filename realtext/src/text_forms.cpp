@@ -150,10 +150,12 @@ char* WriteGeneral(char* out, const Decimal& d, char separator) {
   const detail::GeneralLayout& layout = detail::kGeneralLayouts[ExponentIndex(d.exponent)];
   // The window, at most 15 characters: the zeros before d0 (up to five), then d0..d9, which
   // multiplies put in place rather than shifts by a variable count.
-  const Uint128 window = Uint128{digits.RestText()} * (layout.lead_factor << 16) |
-                         detail::kDigitPairs[digits.leading] * layout.lead_factor | layout.zeros;
-  const Uint128 number = (window & layout.before_separator) | (window & layout.after_separator)
-                                                                  << 8;
+  // d0 d1 end by byte 6, so their product fits in 64 bits; d2..d9 need the wide one.
+  const std::uint64_t leading = detail::kDigitPairs[digits.leading] * layout.lead_factor;
+  const Uint128 window =
+      Uint128{digits.RestText()} * (layout.lead_factor << 16) | leading | layout.zeros;
+  const Uint128 number = (window & layout.before_separator) |
+                         (window & layout.after_separator) << 8;
   const auto significant = static_cast<std::size_t>(digits.Significant());
   const std::uint32_t suffix =
       (static_cast<std::uint32_t>(number >> 96) & layout.keeps_number) | layout.suffix;

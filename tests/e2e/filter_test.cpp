@@ -240,7 +240,7 @@ Outcome RunFilter(const Input& input, Output output, const Spawn& spawn = {}) {
 
 struct FilterCase {
   std::string name;
-  friend void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
+  friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
   Input input;
   Output output;
   int status;

@@ -23,8 +23,6 @@
 
 #include "support/write_all.h"
 
-extern char** environ;
-
 namespace e2e {
 
 // libvterm calls back with types the header cannot name without including vterm.h.
@@ -146,7 +144,9 @@ std::vector<std::string> ProgramEnvironment(
                                         [&](const auto& setting) { return setting.first == name; });
     if (!locale && !overridden) environment.emplace_back(text);
   }
-  for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : settings) {
+    environment.emplace_back(name).append("=").append(value);
+  }
   // Quietly: a report of the suppression used would land in the program's output.
   const bool own_leak_options =
       std::any_of(settings.begin(), settings.end(),

@@ -523,7 +523,7 @@ struct LongLine {
   int rows;
   bool report_size;
   std::size_t kept;  // characters the line holds of the 5000 typed
-  std::string shown_before = "";
+  std::string shown_before{};
   std::size_t line_row = 0;  // where the program's line is written
 };
 

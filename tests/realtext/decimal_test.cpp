@@ -76,7 +76,7 @@ TEST(CompareWithMidpoint, AgreesWithTheExactExpansion) {
     // The value lies between n and n + 1, so above n - 1/2 and below n + 3/2.
     EXPECT_EQ(CompareWithMidpoint(s.m, s.e, s.q, s.n - 1), std::strong_ordering::greater);
     EXPECT_EQ(CompareWithMidpoint(s.m, s.e, s.q, s.n + 1), std::strong_ordering::less);
-    if (s.tail == 0) ++ties;
+    if (std::is_eq(s.tail)) ++ties;
   }
   EXPECT_GE(ties, 2);  // the two above at least; else the equal case went untested
 }

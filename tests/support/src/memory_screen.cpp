@@ -32,7 +32,9 @@ MemoryScreen::CellState& MemoryScreen::Cell(Coord cell) {
   if (cell.x < 0 || cell.x >= width_ || cell.y < 0 || cell.y >= height_) {
     throw std::out_of_range("cell outside the screen buffer");
   }
-  return cells_[static_cast<std::size_t>(cell.y * width_ + cell.x)];
+  const auto index = static_cast<std::size_t>(cell.y) * static_cast<std::size_t>(width_) +
+                     static_cast<std::size_t>(cell.x);
+  return cells_[index];
 }
 
 const MemoryScreen::CellState& MemoryScreen::Cell(Coord cell) const {
