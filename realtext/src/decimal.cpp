@@ -89,10 +89,10 @@ namespace {
 // `at_half` says the product landed on the half exactly.
 bool RoundsUpNearHalf(std::uint32_t m, int e, int q, std::uint64_t n, bool at_half) {
   // With an exact cached power the product is exact too.
-  const std::strong_ordering side = q >= 0 && q <= kLargestExactPower
-                                        ? (at_half ? std::strong_ordering::equal
-                                                   : std::strong_ordering::greater)
-                                        : CompareWithMidpoint(m, e, q, n);
+  const std::strong_ordering side =
+      q >= 0 && q <= kLargestExactPower
+          ? (at_half ? std::strong_ordering::equal : std::strong_ordering::greater)
+          : CompareWithMidpoint(m, e, q, n);
   return std::is_gt(side) || (std::is_eq(side) && (n & 1) != 0);
 }
 

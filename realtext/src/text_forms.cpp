@@ -154,8 +154,8 @@ char* WriteGeneral(char* out, const Decimal& d, char separator) {
   const std::uint64_t leading = detail::kDigitPairs[digits.leading] * layout.lead_factor;
   const Uint128 window =
       Uint128{digits.RestText()} * (layout.lead_factor << 16) | leading | layout.zeros;
-  const Uint128 number = (window & layout.before_separator) |
-                         (window & layout.after_separator) << 8;
+  const Uint128 number =
+      (window & layout.before_separator) | ((window & layout.after_separator) << 8);
   const auto significant = static_cast<std::size_t>(digits.Significant());
   const std::uint32_t suffix =
       (static_cast<std::uint32_t>(number >> 96) & layout.keeps_number) | layout.suffix;

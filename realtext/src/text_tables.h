@@ -47,8 +47,8 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
     const auto magnitude = static_cast<std::uint64_t>(e < 0 ? -e : e);
     const std::uint64_t sign = e < 0 ? std::uint64_t{'-'} : std::uint64_t{'+'};
-    texts[ExponentIndex(e)] = std::uint64_t{'E'} << 32 | sign << 40 |
-                              ('0' + magnitude / 10) << 48 | ('0' + magnitude % 10) << 56;
+    texts[ExponentIndex(e)] = std::uint64_t{'E'} << 32 | sign << 40 | ('0' + magnitude / 10) << 48 |
+                              ('0' + magnitude % 10) << 56;
   }
   return texts;
 }();
