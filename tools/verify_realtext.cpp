@@ -129,7 +129,8 @@ Command ParseOptions(int argc, char** argv, Options& options) {
     const std::string text = argv[++i];
     std::uint64_t value = 0;
     if (const char* problem = ParseNumber(text.c_str(), value)) {
-      return Refuse(name + " " + problem + ", not '" + text + "'");
+      return Refuse(
+          std::string(name).append(" ").append(problem).append(", not '").append(text).append("'"));
     }
     if (name == "--first") {
       options.first = value;
