@@ -260,8 +260,12 @@ void PrintTo(const Sample& sample, std::ostream* os) { *os << sample.name; }
 class SampleAgrees : public ::testing::TestWithParam<Sample> {
  protected:
   void SetUp() override { runtime::SetUpFloatingPoint(); }
-  // What GoogleTest does between the tests is not the program's and runs without traps.
-  void TearDown() override { fedisableexcept(FE_ALL_EXCEPT); }
+  // Where the unit cannot trap, the conditions the test raised end it here instead. What
+  // GoogleTest does between the tests is not the program's and runs without traps.
+  void TearDown() override {
+    runtime::CheckFloatingPoint();
+    fedisableexcept(FE_ALL_EXCEPT);
+  }
 };
 
 TEST_P(SampleAgrees, WithTheReferenceUnderTraps) {
