@@ -105,14 +105,11 @@ struct TenDigits {
 // The writers assemble several characters in one word, the first character in its lowest byte
 // (as the tables lay them out), and store the word whole. That lowest byte goes first in memory
 // on a little-endian machine; on a big-endian one the word is reversed before the store.
-template <typename Word>
-constexpr Word ReverseBytes(Word word) {
-  Word reversed = 0;
-  for (std::size_t i = 0; i < sizeof word; ++i) {
-    reversed = static_cast<Word>(reversed << 8 | (word & 0xFF));
-    word = static_cast<Word>(word >> 8);
-  }
-  return reversed;
+constexpr std::uint32_t ReverseBytes(std::uint32_t word) { return __builtin_bswap32(word); }
+constexpr std::uint64_t ReverseBytes(std::uint64_t word) { return __builtin_bswap64(word); }
+constexpr Uint128 ReverseBytes(Uint128 word) {
+  return Uint128{ReverseBytes(static_cast<std::uint64_t>(word))} << 64 |
+         ReverseBytes(static_cast<std::uint64_t>(word >> 64));
 }
 static_assert(ReverseBytes(std::uint32_t{0x0102'0304u}) == 0x0403'0201u);
 static_assert(ReverseBytes(Uint128{0x0102'0304'0506'0708u}) == Uint128{0x0807'0605'0403'0201u}
