@@ -38,6 +38,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build is packaged for its target: Debian's name of the processor, and no
+  # dpkg-shlibdeps, which reads only the build machine's own libraries.
+  if(CMAKE_CROSSCOMPILING)
+    set(shapes_debian_architectures x86_64=amd64 aarch64=arm64 s390x=s390x)
+    foreach(pair IN LISTS shapes_debian_architectures)
+      string(REPLACE "=" ";" pair "${pair}")
+      list(GET pair 0 processor)
+      list(GET pair 1 architecture)
+      if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
+        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture})
+      endif()
+    endforeach()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  endif()
   # Paragraphs of plain lines: CPack indents them and marks the empty line as Debian's
   # control files want.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[

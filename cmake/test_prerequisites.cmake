@@ -19,13 +19,23 @@ function(shapes_check_test_prerequisites result)
   set(missing)      # what is not found, for the message
   set(packages)     # the Debian packages that bring it
   if(CMAKE_CROSSCOMPILING)
-    # GoogleTest is built from its sources with the target's compiler; the programs run under
-    # wine in a terminal made by tmux.
+    # No GoogleTest is packaged for the target: it is built from its sources with the target's
+    # compiler.
     set(SHAPES_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
     if(NOT EXISTS ${SHAPES_GOOGLETEST_SOURCE}/CMakeLists.txt)
       list(APPEND missing "GoogleTest sources")
       list(APPEND packages googletest)
     endif()
+  else()
+    find_package(GTest QUIET)
+    if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gmock)
+      list(APPEND missing "GoogleTest and GoogleMock")
+      list(APPEND packages libgtest-dev libgmock-dev)
+    endif()
+  endif()
+
+  if(WIN32)
+    # The Windows programs run under wine, in a terminal made by tmux.
     find_program(SHAPES_WINE NAMES wine64 wine PATHS /usr/lib/wine)
     if(NOT SHAPES_WINE)
       list(APPEND missing wine)
@@ -37,20 +47,28 @@ function(shapes_check_test_prerequisites result)
       list(APPEND packages tmux)
     endif()
   else()
-    find_package(GTest QUIET)
-    if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gmock)
-      list(APPEND missing "GoogleTest and GoogleMock")
-      list(APPEND packages libgtest-dev libgmock-dev)
+    if(CMAKE_CROSSCOMPILING)
+      # The target's programs run under the emulator the toolchain file names (qemu-user).
+      list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+      find_program(SHAPES_EMULATOR_PROGRAM ${emulator})
+      if(NOT SHAPES_EMULATOR_PROGRAM)
+        list(APPEND missing ${emulator})
+        list(APPEND packages qemu-user)
+      endif()
+    else()
+      # The end-to-end tests read the program's terminal with libvterm; they are not built for
+      # another processor (tests/e2e/CMakeLists.txt).
+      find_package(PkgConfig QUIET)
+      if(PKG_CONFIG_FOUND)
+        pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
+      endif()
+      if(NOT TARGET PkgConfig::VTERM)
+        list(APPEND missing libvterm)
+        list(APPEND packages libvterm-dev pkg-config)
+      endif()
     endif()
-    find_package(PkgConfig QUIET)
-    if(PKG_CONFIG_FOUND)
-      pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
-    endif()
-    if(NOT TARGET PkgConfig::VTERM)
-      list(APPEND missing libvterm)
-      list(APPEND packages libvterm-dev pkg-config)
-    endif()
-    # The locales the separator tests switch to are made from the system's locale sources.
+    # The locales the separator tests switch to are made from the system's locale sources, by
+    # the build machine's localedef in the target's byte order.
     find_program(SHAPES_LOCALEDEF localedef)
     if(NOT SHAPES_LOCALEDEF OR NOT EXISTS /usr/share/i18n/locales/de_DE)
       list(APPEND missing "locale sources")

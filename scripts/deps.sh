@@ -62,3 +62,7 @@ BUILD_PACKAGES=(cmake ninja-build g++)
 # The cross compilers for 64-bit Windows.
 # shellcheck disable=SC2034
 WINDOWS_PACKAGES=(mingw-w64)
+# The cross compilers for Linux on arm64 and on s390x (big-endian), which bring the targets' C
+# libraries, and qemu-user to run their programs.
+# shellcheck disable=SC2034
+LINUX_CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user)

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
 # build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the build with
-# clang, and the 64-bit Windows build with its tests run under wine. JOBS sets the number of
-# build and test jobs (default: all cores).
+# clang, the 64-bit Windows build with its tests run under wine, and the Linux builds for arm64
+# and for big-endian s390x with their tests run under qemu-user. JOBS sets the number of build
+# and test jobs (default: all cores).
 #
 # A failing build or test run does not stop the others; the run ends with a line per build saying
 # whether it passed and how long it took, and exits non-zero when any of them failed.
@@ -11,7 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" clang libgtest-dev libgmock-dev libvterm-dev pkg-config \
-  locales libbenchmark-dev libfmt-dev "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux
+  locales libbenchmark-dev libfmt-dev "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux \
+  "${LINUX_CROSS_PACKAGES[@]}"
 jobs=${JOBS:-$(nproc)}
 
 # The tests share a wineserver per prefix, which outlives them by design; stop them when done.
@@ -50,7 +52,7 @@ count_tests() {
 
 summary=()
 failed=0
-for preset in release asan clang windows; do
+for preset in release asan clang windows linux-arm64 linux-s390x; do
   echo "== $preset"
   start=$SECONDS
   : >"$log"

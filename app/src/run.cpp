@@ -32,9 +32,11 @@ int Run() {
   realtext::CaptureDecimalSeparator();
 
   S = shapes::TRectangle::Create(10.0f, 20.0f).release();  // kept for the whole run
-  const std::string area = realtext::str_real(S->GetArea());
+  const realtext::Single area = S->GetArea();
+  runtime::CheckFloatingPoint();  // an overflowing or invalid area ends the run here
+  const std::string text = realtext::str_real(area);
 
-  if (std::error_code error = console->Write(area)) return Fail("write", error);
+  if (std::error_code error = console->Write(text)) return Fail("write", error);
   if (std::error_code error = console->WriteLineEnd()) return Fail("write", error);
   std::string answer;
   if (std::error_code error = console->ReadLine(answer)) return Fail("read", error);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -21,10 +22,6 @@ using detail::ExponentIndex;
 using detail::Uint128;
 
 constexpr std::uint64_t kAsciiZeros = 0x3030'3030'3030'3030u;  // '0' in every byte
-
-// The writers assemble several characters in one word and store it; the tables are laid out
-// for the lowest byte going first, as on both targets.
-static_assert(std::endian::native == std::endian::little);
 
 constexpr bool DividesByMultiplyShift(std::uint32_t divisor, std::uint32_t multiplier, int shift,
                                       std::uint32_t below) {
@@ -105,8 +102,24 @@ struct TenDigits {
   std::uint64_t rest;
 };
 
-void Store(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof word); }
-void Store(char* out, Uint128 word) { std::memcpy(out, &word, sizeof word); }
+// The writers assemble several characters in one word, the first character in its lowest byte
+// (as the tables lay them out), and store the word whole. That lowest byte goes first in memory
+// on a little-endian machine; on a big-endian one the word is reversed before the store.
+constexpr std::uint32_t ReverseBytes(std::uint32_t word) { return __builtin_bswap32(word); }
+constexpr std::uint64_t ReverseBytes(std::uint64_t word) { return __builtin_bswap64(word); }
+constexpr Uint128 ReverseBytes(Uint128 word) {
+  return Uint128{ReverseBytes(static_cast<std::uint64_t>(word))} << 64 |
+         ReverseBytes(static_cast<std::uint64_t>(word >> 64));
+}
+static_assert(ReverseBytes(std::uint32_t{0x0102'0304u}) == 0x0403'0201u);
+static_assert(ReverseBytes(Uint128{0x0102'0304'0506'0708u}) == Uint128{0x0807'0605'0403'0201u}
+                                                                   << 64);
+
+template <typename Word>
+void Store(char* out, Word word) {
+  if constexpr (std::endian::native == std::endian::big) word = ReverseBytes(word);
+  std::memcpy(out, &word, sizeof word);
+}
 
 // The texts of the non-finite values, in one word.
 std::uint32_t NonFiniteGeneral(const Decimal& d) {
@@ -142,8 +155,7 @@ char* WriteDefault(char* out, const Decimal& d) {
 // follows the number. Nothing goes past kMaxGeneralFormLength.
 char* WriteGeneral(char* out, const Decimal& d, char separator) {
   if (d.kind != Decimal::Kind::Finite) [[unlikely]] {
-    const std::uint32_t text = NonFiniteGeneral(d);
-    std::memcpy(out, &text, sizeof text);
+    Store(out, NonFiniteGeneral(d));
     return out + (d.kind == Decimal::Kind::NaN ? 3 : 4);
   }
   const TenDigits digits(d.significand);
@@ -164,7 +176,7 @@ char* WriteGeneral(char* out, const Decimal& d, char separator) {
   char* const start = out + (d.negative ? 1 : 0);
   Store(start, number);
   start[layout.whole] = separator;
-  std::memcpy(start + layout.suffix_at[significant], &suffix, sizeof suffix);
+  Store(start + layout.suffix_at[significant], suffix);
   return start + layout.length[significant];
 }
 

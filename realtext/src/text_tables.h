@@ -3,8 +3,8 @@
 // writers (text_forms.cpp). Each is made at compile time by the code right below it, from
 // nothing but the layout of the forms; none is typed in.
 //
-// Several characters are kept as one word whose lowest byte goes first in memory; both targets
-// are little-endian, which the writers check.
+// Several characters are kept as one word, the first of them in its lowest byte; the writers
+// store such a word so that that byte goes first in memory on either byte order.
 #pragma once
 
 #include <array>

@@ -13,8 +13,13 @@ namespace {
 
 constexpr int kUnhandledErrorStatus = 217;
 
+constexpr int kTrapped = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
+
 // Set once at start-up, before the handler can run.
 EmergencyRestore emergency_restore = nullptr;
+// Whether the unit traps the conditions itself. Trap enables are optional on some units (most
+// arm64 cores have none, nor has qemu's arm64), and there the raised flags are tested instead.
+bool traps_took = false;
 
 std::string_view Describe(int code) {
   switch (code) {
@@ -33,17 +38,21 @@ std::string_view Describe(int code) {
   }
 }
 
-// Runs on the faulting instruction, so it must not return: that would run it again.
-void OnFloatingPointError(int, siginfo_t* info, void*) {
+// The report of either route, in a signal handler or not.
+[[noreturn]] void EndWithUnhandledError(std::string_view what) {
   if (emergency_restore != nullptr) emergency_restore();
   const std::string_view prefix = ": unhandled error: ";
-  const std::string_view what = Describe(info != nullptr ? info->si_code : 0);
   // write(2) and _exit(2) are async-signal-safe; the message is best effort.
   (void)!::write(STDERR_FILENO, kProgramName.data(), kProgramName.size());
   (void)!::write(STDERR_FILENO, prefix.data(), prefix.size());
   (void)!::write(STDERR_FILENO, what.data(), what.size());
   (void)!::write(STDERR_FILENO, "\n", 1);
   ::_exit(kUnhandledErrorStatus);
+}
+
+// Runs on the faulting instruction, so it must not return: that would run it again.
+void OnFloatingPointError(int, siginfo_t* info, void*) {
+  EndWithUnhandledError(Describe(info != nullptr ? info->si_code : 0));
 }
 
 }  // namespace
@@ -57,8 +66,17 @@ void SetUpFloatingPoint(EmergencyRestore restore) {
   ::sigaction(SIGFPE, &action, nullptr);
   // A flag left raised before the unmasking would trap at the next operation on some units.
   std::feclearexcept(FE_ALL_EXCEPT);
-  ::feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
-  ::fedisableexcept(FE_UNDERFLOW | FE_INEXACT);
+  ::fedisableexcept(FE_ALL_EXCEPT & ~kTrapped);
+  traps_took = ::feenableexcept(kTrapped) != -1 && (::fegetexcept() & kTrapped) == kTrapped;
+  if (!traps_took) ::fedisableexcept(kTrapped);  // none half on: the flags say it all
+}
+
+void CheckFloatingPoint() {
+  if (traps_took) return;
+  const int raised = std::fetestexcept(kTrapped);
+  if ((raised & FE_OVERFLOW) != 0) EndWithUnhandledError(Describe(FPE_FLTOVF));
+  if ((raised & FE_INVALID) != 0) EndWithUnhandledError(Describe(FPE_FLTINV));
+  if ((raised & FE_DIVBYZERO) != 0) EndWithUnhandledError(Describe(FPE_FLTDIV));
 }
 
 void EndProcess(int status) { std::exit(status); }

@@ -100,6 +100,9 @@ void SetUpFloatingPoint(EmergencyRestore restore) {
   SetX87Masks(masked);
 }
 
+// SSE and the x87 unit always trap what they are told to, so a raised condition has ended the run.
+void CheckFloatingPoint() {}
+
 void EndProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 
 }  // namespace runtime

@@ -68,25 +68,32 @@ void Compare(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
 
 // Checks every pattern, split over the cores. POSIX threads start with the floating-point
 // environment of the thread that made them, so the traps set in the fixture hold in every
-// worker; each worker makes sure of it, or the sample would prove nothing about traps.
+// worker; each worker makes sure of it, or the sample would prove nothing about traps. Where
+// the unit cannot trap, none is on anywhere, and each worker tests the flags it raised itself
+// (they are the thread's own) as the program does after its own operations.
 void ExpectAllAgree(const Patterns& patterns) {
   const std::size_t threads =
       std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, patterns.size() / 4096 + 1);
   std::vector<std::vector<Mismatch>> found(threads);
-  std::vector<char> traps_on(threads, 0);
+  const int set_up_traps = fegetexcept() & kTrapped;
+  std::vector<int> worker_traps(threads, -1);
   {
     std::vector<std::jthread> workers;
     for (std::size_t t = 0; t < threads; ++t) {
       workers.emplace_back([&, t] {
-        traps_on[t] = (fegetexcept() & kTrapped) == kTrapped ? 1 : 0;
+        worker_traps[t] = fegetexcept() & kTrapped;
         const std::size_t begin = patterns.size() * t / threads;
         const std::size_t end = patterns.size() * (t + 1) / threads;
         for (std::size_t i = begin; i < end; ++i) Compare(patterns[i], found[t]);
+        runtime::CheckFloatingPoint();
       });
     }
   }
-  EXPECT_TRUE(std::all_of(traps_on.begin(), traps_on.end(), [](char on) { return on != 0; }))
-      << "a worker ran without the floating-point traps";
+  EXPECT_TRUE(set_up_traps == kTrapped || set_up_traps == 0)
+      << "the traps are half on: " << set_up_traps;
+  EXPECT_TRUE(std::all_of(worker_traps.begin(), worker_traps.end(), [&](int traps) {
+    return traps == set_up_traps;
+  })) << "a worker ran with other floating-point traps than the fixture set";
 
   std::vector<Mismatch> all;
   for (const auto& some : found) all.insert(all.end(), some.begin(), some.end());
@@ -260,8 +267,12 @@ void PrintTo(const Sample& sample, std::ostream* os) { *os << sample.name; }
 class SampleAgrees : public ::testing::TestWithParam<Sample> {
  protected:
   void SetUp() override { runtime::SetUpFloatingPoint(); }
-  // What GoogleTest does between the tests is not the program's and runs without traps.
-  void TearDown() override { fedisableexcept(FE_ALL_EXCEPT); }
+  // Where the unit cannot trap, the conditions the test raised end it here instead. What
+  // GoogleTest does between the tests is not the program's and runs without traps.
+  void TearDown() override {
+    runtime::CheckFloatingPoint();
+    fedisableexcept(FE_ALL_EXCEPT);
+  }
 };
 
 TEST_P(SampleAgrees, WithTheReferenceUnderTraps) {

@@ -87,7 +87,12 @@ struct TrapCase {
 
 class ShapesTrap : public ::testing::TestWithParam<TrapCase> {};
 
-// The values pass through volatile so the compiler cannot fold the product away.
+// "threadsafe" runs the child as a fresh run of the binary; under an emulator that exec fails,
+// and the child is forked only ("fast"). The build says which (tests/CMakeLists.txt).
+void UseTheBuildsDeathTestStyle() { GTEST_FLAG_SET(death_test_style, SHAPES_DEATH_TEST_STYLE); }
+
+// As the program does it: the product, then the check that stands in for the traps where the
+// unit has none. The values pass through volatile so the compiler cannot fold the product away.
 [[noreturn]] void AreaThenExit(Single a, Single b) {
   runtime::SetUpFloatingPoint();
   volatile Single side_a = a;
@@ -95,11 +100,12 @@ class ShapesTrap : public ::testing::TestWithParam<TrapCase> {};
   const Through r = Rectangle(side_a, side_b);
   volatile Single area = r.shape.GetArea();
   (void)area;
+  runtime::CheckFloatingPoint();
   std::exit(0);
 }
 
 TEST_P(ShapesTrap, EndsTheRunWithAReportAndStatus217) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  UseTheBuildsDeathTestStyle();
   const TrapCase& c = GetParam();
   EXPECT_EXIT(AreaThenExit(c.side_a, c.side_b), ::testing::ExitedWithCode(217), c.report);
 }
@@ -114,8 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShapesTrap, ProductsThatNeedNoTrapStillExitNormally) {
   // The same death-test route as above, to show it is the product that makes the 217.
+  UseTheBuildsDeathTestStyle();
   EXPECT_EXIT(AreaThenExit(kInf, 3.0f), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(AreaThenExit(kNaN, 3.0f), ::testing::ExitedWithCode(0), "");
+  // Underflow and inexact stay quiet, on the check's route as well as the traps'.
+  EXPECT_EXIT(AreaThenExit(0x1p-80f, 0x1p-80f), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 # The command line of the exhaustive check: its help, its one-line refusals of bad arguments,
 # the range it checks, and how many threads it starts when not told.
 #
-#   verify_command_line_test.sh VERIFY_REALTEXT
+#   verify_command_line_test.sh [EMULATOR...] VERIFY_REALTEXT
 set -euo pipefail
-verify=$1
+verify=("$@")
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -21,7 +21,7 @@ trap 'rm -f "$out" "$err"' EXIT
 while IFS='|' read -r expected_status expected_line arguments; do
   read -ra argv <<<"$arguments"
   status=0
-  "$verify" "${argv[@]}" >"$out" 2>"$err" || status=$?
+  "${verify[@]}" "${argv[@]}" >"$out" 2>"$err" || status=$?
   if [ "$status" -ne "$expected_status" ]; then
     fail "[$arguments] exit status $status, not $expected_status; stderr: $(cat "$err")"
     continue
@@ -60,10 +60,10 @@ CASES
 # asks the same affinity mask), and one when taskset pins it to a single CPU.
 threads_line() { sed -n '1s/.* on \([0-9]*\) threads$/\1/p'; }
 cpus=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
-threads=$("$verify" --count 16 | threads_line)
+threads=$("${verify[@]}" --count 16 | threads_line)
 [ "$threads" = "$cpus" ] || fail "default of $threads threads on $cpus usable CPUs"
 one_cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
-threads=$(taskset -c "$one_cpu" "$verify" --count 16 | threads_line)
+threads=$(taskset -c "$one_cpu" "${verify[@]}" --count 16 | threads_line)
 [ "$threads" = 1 ] || fail "default of $threads threads when pinned to CPU $one_cpu"
 
 [ "$failures" -eq 0 ] || exit 1

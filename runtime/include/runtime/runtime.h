@@ -19,6 +19,13 @@ using EmergencyRestore = void (*)() noexcept;
 // "shapes: unhandled error: <what>" on stderr and ends the process with exit status 217.
 void SetUpFloatingPoint(EmergencyRestore restore = nullptr);
 
+// Where the floating-point unit cannot trap (trap enables are optional on some), ends the run as
+// a trap would have if overflow, division by zero or invalid operation has been raised since
+// SetUpFloatingPoint; where it traps, a raised condition has ended the run already and this does
+// nothing. Called after the program's own floating-point operations, before their results are
+// used.
+void CheckFloatingPoint();
+
 // Writes "shapes: <message>" and the platform's line end to stderr.
 void ReportError(std::string_view message);
 
