@@ -78,11 +78,11 @@ TEST(StreamConsole, FileOffsetIsPutBackJustAfterTheLine) {
 TEST(StreamConsole, VeryLongLineIsReadToItsEndButKeptBounded) {
   FakeSys sys;
   sys.seekable = true;
-  sys.input = {std::string(3 * StreamConsole::kMaxLineLength, 'x') + "\n"};
+  sys.input = {std::string(3 * console::kMaxLineLength, 'x') + "\n"};
   StreamConsole stream(0, 1, sys);
   std::string line;
   ASSERT_FALSE(stream.ReadLine(line));
-  EXPECT_EQ(line.size(), StreamConsole::kMaxLineLength);
+  EXPECT_EQ(line.size(), console::kMaxLineLength);
   EXPECT_TRUE(sys.input.empty());
 }
 

@@ -147,25 +147,51 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"OnTheBottomRow", "top\x1b[24;1H", LineOnTheLastRows(), {23, 0}, {"top"}}),
     CaseName<Placement>);
 
-// Some terminals never answer the cursor query. After waiting for the answer the program goes on
-// from the start of the bottom row; its line must then be in view, on the row above the input.
-TEST(E2eScreen, TerminalThatNeverReportsTheCursorStillShowsTheLine) {
+// --- A terminal that interprets nothing -------------------------------------------------------
+
+struct PlainCase {
+  std::string name;
+  friend void PrintTo(const PlainCase& c, std::ostream* out) { *out << c.name; }
+  std::optional<std::string> term;
+  bool answer_queries;
+  std::string queries;  // the only control sequences the program may send
+};
+
+class PlainTerminal : public ::testing::TestWithParam<PlainCase> {};
+
+// A terminal known to interpret nothing is never asked anything; one that leaves the cursor
+// query unanswered is taken to be such a terminal. Both get the line as plain text with CR LF,
+// and an editor that erases with backspace, space, backspace.
+TEST_P(PlainTerminal, GetsTextWithoutControlSequences) {
+  const PlainCase& c = GetParam();
   RunOptions options;
-  options.answer_queries = false;
+  options.term = c.term;
+  options.answer_queries = c.answer_queries;
   PtySession session(options);
-  // No query marks the start of the read here: the program asleep waiting for input, in raw
-  // mode, with the cursor at the input, does.
+  // No report marks the start of the read here: the program asleep waiting for input, in raw
+  // mode, with the line written, does.
   ASSERT_TRUE(session.WaitFor([&] {
-    return session.Cursor() == Cell{23, 0} && Raw(session.Modes()) && session.BlockedOnInput();
+    return session.Row(0) == kArea && session.Cursor() == Cell{1, 0} && Raw(session.Modes()) &&
+           session.BlockedOnInput();
   })) << session.Dump();
-  EXPECT_EQ(session.Row(22), kArea) << session.Dump();
-  ASSERT_TRUE(session.Type("ok"));
-  ASSERT_TRUE(Shows(session, 23, {"ok"}, {23, 2}));
+  ASSERT_TRUE(session.Type("abx\x7f\x1b[Dc"));
+  ASSERT_TRUE(Shows(session, 0, {kArea, "abc", ""}, {1, 3}));
   ASSERT_TRUE(session.Type("\r"));
   ASSERT_TRUE(Ends(session));
   EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+  EXPECT_TRUE(Shows(session, 0, {kArea, "abc", ""}, {2, 0}));
+  EXPECT_EQ(session.Output(), c.queries + kArea + "\r\nabx\b \bc\r\n");
   EXPECT_TRUE(SameModes(session.Modes(), session.ModesBefore()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    E2ePlain, PlainTerminal,
+    ::testing::Values(PlainCase{"DumbTerminal", "dumb", true, ""},
+                      PlainCase{"NoTerminalNamed", std::nullopt, true, ""},
+                      PlainCase{"EmptyTerminalName", "", true, ""},
+                      // Waits for the answer once, then writes as to the dumb terminal.
+                      PlainCase{"QueryUnanswered", "xterm", false, "\x1b[6n"}),
+    CaseName<PlainCase>);
 
 TEST(E2eScreen, TypedTextIsEchoedWhileTheProgramWaits) {
   PtySession session;
