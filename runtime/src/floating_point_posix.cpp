@@ -34,8 +34,15 @@ std::string_view Describe(int code) {
 }
 
 // Runs on the faulting instruction, so it must not return: that would run it again.
-void OnFloatingPointError(int, siginfo_t* info, void*) {
+void OnFloatingPointError(int signal_number, siginfo_t* info, void*) {
   if (emergency_restore != nullptr) emergency_restore();
+  // Sent by another process (kill), not raised by an operation: no error of ours to report, and
+  // the sender meant the process to end by the signal.
+  if (info != nullptr && info->si_code <= 0) {
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);  // delivered once the handler returns
+    return;
+  }
   const std::string_view prefix = ": unhandled error: ";
   const std::string_view what = Describe(info != nullptr ? info->si_code : 0);
   // write(2) and _exit(2) are async-signal-safe; the message is best effort.

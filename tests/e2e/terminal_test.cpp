@@ -124,6 +124,22 @@ TEST_P(LinePlacement, LineIsWrittenAtTheCursorAndTheInputWaitsOnTheNextRow) {
   EXPECT_TRUE(session.Running()) << session.DescribeState();
 }
 
+std::string FullRow() {
+  std::string row;
+  while (row.size() < 80) row.append("123456789_");
+  return row;
+}
+
+// A full bottom row scrolls up once for the line to start on a fresh row, and once more for the
+// line end.
+std::vector<std::string> LineAfterAFullBottomRow() {
+  std::vector<std::string> rows(21, "");
+  rows.push_back(FullRow());
+  rows.push_back(kArea);
+  rows.push_back("");
+  return rows;
+}
+
 std::vector<std::string> LineOnTheLastRows() {
   std::vector<std::string> rows(22, "");
   rows.push_back(kArea);
@@ -144,7 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {2, 0},
                   {}},
         // On the bottom row the line end scrolls the screen up.
-        Placement{"OnTheBottomRow", "top\x1b[24;1H", LineOnTheLastRows(), {23, 0}, {"top"}}),
+        Placement{"OnTheBottomRow", "top\x1b[24;1H", LineOnTheLastRows(), {23, 0}, {"top"}},
+        // The cursor reported in the last column, a wrap pending after a full row: the line
+        // starts on the next row, and the row's last character stays.
+        Placement{"AfterAFullRow", FullRow(), {FullRow(), kArea, ""}, {2, 0}, {}},
+        Placement{"AfterAFullBottomRow",
+                  std::string("\x1b[24;1H").append(FullRow()),
+                  LineAfterAFullBottomRow(),
+                  {23, 0},
+                  {"", ""}},
+        // Put there, with no wrap pending: the cell may hold text all the same.
+        Placement{"CursorMovedToTheLastColumn",
+                  "0123456789\x1b[1;10H\x1b[70C",
+                  {"0123456789", kArea, ""},
+                  {2, 0},
+                  {}}),
     CaseName<Placement>);
 
 // --- A terminal that interprets nothing -------------------------------------------------------
@@ -192,6 +222,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // Waits for the answer once, then writes as to the dumb terminal.
                       PlainCase{"QueryUnanswered", "xterm", false, "\x1b[6n"}),
     CaseName<PlainCase>);
+
+// A window of 100x50 that reports no size, after 40 rows of output: the program must find the
+// window, and write below the output rather than on a row of a window it guessed.
+TEST(E2eScreen, WindowThatReportsNoSizeIsMeasured) {
+  RunOptions options;
+  options.rows = 50;
+  options.columns = 100;
+  options.report_size = false;
+  for (int i = 1; i <= 40; ++i) options.shown_before.append(std::to_string(i)).append("\r\n");
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session, {41, 0}));
+  EXPECT_TRUE(Shows(session, 39, {"40", kArea, ""}, {41, 0}));
+  ASSERT_TRUE(session.Type(std::string(150, 'x')));
+  EXPECT_TRUE(Shows(session, 41, {std::string(100, 'x'), std::string(50, 'x'), ""}, {42, 50}))
+      << "the line wraps at the window's real width";
+  EXPECT_TRUE(session.ScrolledOff().empty());
+}
 
 TEST(E2eScreen, TypedTextIsEchoedWhileTheProgramWaits) {
   PtySession session;
@@ -253,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"EscapeClearsAWrappedLine", kWide + kWide + "yz\x1b\x1b[Dd", {"d", "", ""}, {1, 1}},
         Edit{"InsertPushesTheTailAcrossTheWrap",
              kWide + "\x1b[HY",
-             {"Y" + kWide.substr(1), "x"},
+             {std::string("Y").append(kWide, 1), "x"},
              {1, 1}},
         Edit{"BackspacePullsTheTailBackAcrossTheWrap",
              "a" + kWide + "\x1b[H\x1b[C\x7f",
@@ -490,9 +537,50 @@ INSTANTIATE_TEST_SUITE_P(E2eSignals, EndingSignal,
                          ::testing::Values(Ender{"Interrupt", SIGINT, ""},
                                            Ender{"Terminate", SIGTERM, ""},
                                            Ender{"HangUp", SIGHUP, ""}, Ender{"Quit", SIGQUIT, ""},
+                                           Ender{"Abort", SIGABRT, ""},
                                            Ender{"CtrlC", SIGINT, "\x03"},
-                                           Ender{"CtrlBackslash", SIGQUIT, "\x1c"}),
+                                           Ender{"CtrlBackslash", SIGQUIT, "\x1c"},
+                                           // Every other signal whose default action ends the
+                                           // process, the faults among them.
+                                           Ender{"User1", SIGUSR1, ""}, Ender{"User2", SIGUSR2, ""},
+                                           Ender{"Alarm", SIGALRM, ""},
+                                           Ender{"VirtualAlarm", SIGVTALRM, ""},
+                                           Ender{"Profiling", SIGPROF, ""},
+                                           Ender{"CpuLimit", SIGXCPU, ""},
+                                           Ender{"FileSizeLimit", SIGXFSZ, ""},
+                                           Ender{"Segfault", SIGSEGV, ""},
+                                           Ender{"BusError", SIGBUS, ""},
+                                           Ender{"IllegalInstruction", SIGILL, ""},
+                                           Ender{"BadSystemCall", SIGSYS, ""},
+                                           Ender{"FloatingPoint", SIGFPE, ""}),
                          CaseName<Ender>);
+
+// Under nohup: a SIGHUP sent is nothing to the program, and the terminal going away is the end
+// of its input, an ordinary end.
+TEST(E2eSignals, IgnoredHangUpStaysIgnored) {
+  RunOptions options;
+  options.ignored_signals = {SIGHUP};
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session));
+  session.Signal(SIGHUP);
+  ASSERT_TRUE(session.Type("abc"));
+  ASSERT_TRUE(Shows(session, 1, {"abc"}, {1, 3}));
+  ASSERT_TRUE(session.Type("\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+}
+
+TEST(E2eSignals, HangUpWithTheSignalIgnoredIsTheEndOfInput) {
+  RunOptions options;
+  options.ignored_signals = {SIGHUP};
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session));
+  ASSERT_TRUE(session.Type("abc"));
+  ASSERT_TRUE(Shows(session, 1, {"abc"}, {1, 3}));
+  session.HangUp();
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.DescribeState();
+}
 
 struct Stopper {
   std::string name;
@@ -623,7 +711,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongLine{"FillsTheWindow", 80, 24, true, 80 * 24 - 1},
         LongLine{"FillsTheWindowFromTheBottomRow", 80, 24, true, 80 * 24 - 1, "\x1b[24;1H", 23},
         // A terminal that reports no size is taken to be 80x24.
-        LongLine{"FillsTheDefaultWindowWhenNoSizeIsReported", 80, 24, false, 80 * 24 - 1},
+        LongLine{"FillsTheMeasuredWindowWhenNoSizeIsReported", 80, 24, false, 80 * 24 - 1},
+        LongLine{"FillsANarrowWindowThatReportsNoSize", 30, 10, false, 30 * 10 - 1},
         // On a large window the fixed bound of 4096 characters is reached first.
         LongLine{"StopsAtTheFixedBoundOnALargeWindow", 200, 30, true, 4096}),
     CaseName<LongLine>);
