@@ -628,6 +628,40 @@ INSTANTIATE_TEST_SUITE_P(E2eStop, Suspend,
                          ::testing::Values(Stopper{"Signal", ""}, Stopper{"CtrlZ", "\x1a"}),
                          CaseName<Stopper>);
 
+// --- The window resized while the line is read ------------------------------------------------
+
+// At 40x6, a line of 46 characters takes two rows; at 20x4 it takes three. The line is drawn
+// again from its start in the new geometry, so that typing and moving go on right, and again
+// when the window grows.
+TEST(E2eResize, LineFollowsTheWindow) {
+  RunOptions options;
+  options.rows = 6;
+  options.columns = 40;
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session));
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  ASSERT_TRUE(session.Type(typed));
+  ASSERT_TRUE(Shows(session, 1, {typed.substr(0, 40), typed.substr(40)}, {2, 6}));
+
+  session.Resize(4, 20);
+  ASSERT_TRUE(session.Type("!"));
+  EXPECT_TRUE(Shows(session, 0, {kArea.substr(0, 20), typed.substr(0, 20), typed.substr(20, 20),
+                                 typed.substr(40) + "!"},
+                    {3, 7}))
+      << "drawn in 20 columns";
+  ASSERT_TRUE(session.Type("\x1b[H\x1b[C*"));
+  EXPECT_TRUE(Shows(session, 1, {"a*" + typed.substr(1, 18)}, {1, 2}));
+
+  session.Resize(6, 60);
+  ASSERT_TRUE(session.Type("\x1b[F"));
+  const std::string line = "a*" + typed.substr(1) + "!";
+  EXPECT_TRUE(Shows(session, 1, {line, ""}, {1, static_cast<int>(line.size())}))
+      << "End goes to the end of the line drawn in 60 columns";
+  ASSERT_TRUE(session.Type("\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+}
+
 // --- A line longer than the window holds ------------------------------------------------------
 
 struct LongLine {
