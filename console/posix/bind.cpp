@@ -13,6 +13,7 @@
 #include "console/device.h"
 #include "plain.h"
 #include "restore.h"
+#include "thread_locale.h"
 #include "stream.h"
 #include "terminal.h"
 
@@ -26,20 +27,14 @@ using posix::Terminal;
 locale_t width_locale = locale_t{};
 
 bool TakesOneCell(char32_t code) {
-  const locale_t previous = uselocale(width_locale);
-  const int width = ::wcwidth(static_cast<wchar_t>(code));
-  uselocale(previous);
-  return width == 1;
+  const realtext::platform::ThreadLocale in_force(width_locale);
+  return ::wcwidth(static_cast<wchar_t>(code)) == 1;
 }
 
-// The character set of a locale, read with the locale made this thread's own for the look-up
-// rather than with nl_langinfo_l: a statically linked glibc 2.36 answers nl_langinfo_l from the
-// C locale. The text lives as long as the locale.
+// The character set of a locale; the text lives as long as the locale.
 std::string_view Codeset(locale_t locale) {
-  const locale_t previous = uselocale(locale);
-  const std::string_view codeset = nl_langinfo(CODESET);
-  uselocale(previous);
-  return codeset;
+  const realtext::platform::ThreadLocale in_force(locale);
+  return nl_langinfo(CODESET);
 }
 
 bool IsUtf8(locale_t locale) {

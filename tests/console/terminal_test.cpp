@@ -187,6 +187,55 @@ TEST_F(TerminalTest, FailedWriteIsReported) {
   EXPECT_EQ(t.SetCursor({1, 0}), std::error_code(ENOSPC, std::generic_category()));
 }
 
+TEST_F(TerminalTest, InterruptedWriteIsMadeAgain) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_interruptions = 1;
+  EXPECT_FALSE(t.SetCursor({1, 0}));
+  EXPECT_EQ(sys.output, "\x1b[1;1Hx\x1b[1;2H");
+}
+
+// A descriptor that takes nothing: a few tries with a pause between, then an error, never a
+// loop for good.
+TEST_F(TerminalTest, WriteThatTakesNothingIsAnErrorAfterAFewTries) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_takes_nothing = true;
+  EXPECT_EQ(t.SetCursor({1, 0}), std::make_error_code(std::errc::io_error));
+  EXPECT_EQ(sys.writes, 4);
+  EXPECT_EQ(sys.pauses, 3);
+}
+
+// After a hang-up, writes fail with EIO and reads find the end of the input: nothing of it is a
+// failure, and the modes of a terminal that is gone are not put back.
+TEST_F(TerminalTest, HangUpWhileWritingEndsInputWithoutAnError) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  const int mode_changes = sys.mode_changes;
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_error = EIO;
+  sys.closed = true;
+  EXPECT_FALSE(t.SetCursor({1, 0}));
+  Key key;
+  ASSERT_FALSE(t.ReadKey(key));
+  EXPECT_EQ(key.code, KeyCode::Closed);
+  EXPECT_FALSE(t.EndIo());
+  EXPECT_EQ(sys.mode_changes, mode_changes);
+}
+
+TEST_F(TerminalTest, WriteErrorWithTheTerminalStillThereIsReported) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  sys.input = {"k"};  // a key waiting: the terminal has not hung up
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_error = EIO;
+  EXPECT_EQ(t.SetCursor({1, 0}), std::error_code(EIO, std::generic_category()));
+  sys.write_error.reset();
+  Key key;
+  ASSERT_FALSE(t.ReadKey(key));
+  EXPECT_EQ(key.glyph, Glyph('k')) << "the key read to find out is kept";
+}
+
 struct EndCase {
   const char* name;
   std::optional<int> read_error;
