@@ -13,9 +13,9 @@
 #include "console/device.h"
 #include "plain.h"
 #include "restore.h"
-#include "thread_locale.h"
 #include "stream.h"
 #include "terminal.h"
+#include "thread_locale.h"
 
 namespace console {
 namespace {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <string_view>
-#include <system_error>
 #include <sys/types.h>
+#include <system_error>
 #include <termios.h>
 
 struct winsize;

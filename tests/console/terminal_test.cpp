@@ -75,7 +75,7 @@ TEST_F(TerminalTest, InfoComesFromTheWindowSizeAndTheCursorReport) {
 
 struct SizeCase {
   const char* name;
-  std::string cursor;                 // the report of the cursor
+  std::string cursor;  // the report of the cursor
   std::string corner;  // the report with the cursor sent to the corner; empty: none
   Window window;
   Coord cursor_cell;
@@ -104,13 +104,12 @@ TEST_P(UnknownSize, IsMeasuredAndHoldsTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, UnknownSize,
-    ::testing::Values(SizeCase{"Measured", "\x1b[41;1R", "\x1b[50;100R", {0, 0, 99, 49}, {0, 40}},
-                      SizeCase{"NarrowerThanTheDefault", "\x1b[3;5R", "\x1b[6;20R", {0, 0, 19, 5},
-                               {4, 2}},
-                      // No answer with the cursor in the corner: the default, grown to hold the
-                      // cursor's row rather than clamping it to a row of other output.
-                      SizeCase{"DefaultGrownToTheCursor", "\x1b[41;1R", "",
-                               {0, 0, 79, 40}, {0, 40}}),
+    ::testing::Values(
+        SizeCase{"Measured", "\x1b[41;1R", "\x1b[50;100R", {0, 0, 99, 49}, {0, 40}},
+        SizeCase{"NarrowerThanTheDefault", "\x1b[3;5R", "\x1b[6;20R", {0, 0, 19, 5}, {4, 2}},
+        // No answer with the cursor in the corner: the default, grown to hold the
+        // cursor's row rather than clamping it to a row of other output.
+        SizeCase{"DefaultGrownToTheCursor", "\x1b[41;1R", "", {0, 0, 79, 40}, {0, 40}}),
     support::CaseName<SizeCase>);
 
 TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {

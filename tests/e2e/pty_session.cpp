@@ -201,7 +201,8 @@ PtySession::PtySession(const RunOptions& options)
   // Everything the child needs is made here: after the fork it only makes system calls.
   std::vector<std::string> arguments{SHAPES_BINARY};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-  const ExecVectors exec(std::move(arguments), ProgramEnvironment(options.environment, options.term));
+  const ExecVectors exec(std::move(arguments),
+                         ProgramEnvironment(options.environment, options.term));
 
   std::array<int, 2> go{-1, -1};
   std::array<int, 2> reports{-1, -1};
@@ -222,8 +223,7 @@ PtySession::PtySession(const RunOptions& options)
   if (shell_ == 0) {
     ::close(go[1]);
     ::close(reports[0]);
-    RunMiniShell(go[0], reports[1], exec.Path(), exec.Argv(), exec.Envp(),
-                 options.ignored_signals);
+    RunMiniShell(go[0], reports[1], exec.Path(), exec.Argv(), exec.Envp(), options.ignored_signals);
   }
   ::close(go[0]);
   ::close(reports[1]);

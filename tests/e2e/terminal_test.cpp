@@ -533,27 +533,21 @@ TEST_P(EndingSignal, RestoresTheTerminalAndDiesOfTheSignal) {
   EXPECT_TRUE(SameModes(session.Modes(), session.ModesBefore()));
 }
 
-INSTANTIATE_TEST_SUITE_P(E2eSignals, EndingSignal,
-                         ::testing::Values(Ender{"Interrupt", SIGINT, ""},
-                                           Ender{"Terminate", SIGTERM, ""},
-                                           Ender{"HangUp", SIGHUP, ""}, Ender{"Quit", SIGQUIT, ""},
-                                           Ender{"Abort", SIGABRT, ""},
-                                           Ender{"CtrlC", SIGINT, "\x03"},
-                                           Ender{"CtrlBackslash", SIGQUIT, "\x1c"},
-                                           // Every other signal whose default action ends the
-                                           // process, the faults among them.
-                                           Ender{"User1", SIGUSR1, ""}, Ender{"User2", SIGUSR2, ""},
-                                           Ender{"Alarm", SIGALRM, ""},
-                                           Ender{"VirtualAlarm", SIGVTALRM, ""},
-                                           Ender{"Profiling", SIGPROF, ""},
-                                           Ender{"CpuLimit", SIGXCPU, ""},
-                                           Ender{"FileSizeLimit", SIGXFSZ, ""},
-                                           Ender{"Segfault", SIGSEGV, ""},
-                                           Ender{"BusError", SIGBUS, ""},
-                                           Ender{"IllegalInstruction", SIGILL, ""},
-                                           Ender{"BadSystemCall", SIGSYS, ""},
-                                           Ender{"FloatingPoint", SIGFPE, ""}),
-                         CaseName<Ender>);
+INSTANTIATE_TEST_SUITE_P(
+    E2eSignals, EndingSignal,
+    ::testing::Values(Ender{"Interrupt", SIGINT, ""}, Ender{"Terminate", SIGTERM, ""},
+                      Ender{"HangUp", SIGHUP, ""}, Ender{"Quit", SIGQUIT, ""},
+                      Ender{"Abort", SIGABRT, ""}, Ender{"CtrlC", SIGINT, "\x03"},
+                      Ender{"CtrlBackslash", SIGQUIT, "\x1c"},
+                      // Every other signal whose default action ends the
+                      // process, the faults among them.
+                      Ender{"User1", SIGUSR1, ""}, Ender{"User2", SIGUSR2, ""},
+                      Ender{"Alarm", SIGALRM, ""}, Ender{"VirtualAlarm", SIGVTALRM, ""},
+                      Ender{"Profiling", SIGPROF, ""}, Ender{"CpuLimit", SIGXCPU, ""},
+                      Ender{"FileSizeLimit", SIGXFSZ, ""}, Ender{"Segfault", SIGSEGV, ""},
+                      Ender{"BusError", SIGBUS, ""}, Ender{"IllegalInstruction", SIGILL, ""},
+                      Ender{"BadSystemCall", SIGSYS, ""}, Ender{"FloatingPoint", SIGFPE, ""}),
+    CaseName<Ender>);
 
 // Under nohup: a SIGHUP sent is nothing to the program, and the terminal going away is the end
 // of its input, an ordinary end.
@@ -645,9 +639,10 @@ TEST(E2eResize, LineFollowsTheWindow) {
 
   session.Resize(4, 20);
   ASSERT_TRUE(session.Type("!"));
-  EXPECT_TRUE(Shows(session, 0, {kArea.substr(0, 20), typed.substr(0, 20), typed.substr(20, 20),
-                                 typed.substr(40) + "!"},
-                    {3, 7}))
+  EXPECT_TRUE(Shows(
+      session, 0,
+      {kArea.substr(0, 20), typed.substr(0, 20), typed.substr(20, 20), typed.substr(40) + "!"},
+      {3, 7}))
       << "drawn in 20 columns";
   ASSERT_TRUE(session.Type("\x1b[H\x1b[C*"));
   EXPECT_TRUE(Shows(session, 1, {"a*" + typed.substr(1, 18)}, {1, 2}));

@@ -10,9 +10,9 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
 #include <utility>
 #include <vector>
-#include <sys/ioctl.h>
 
 #include "posix/sys.h"
 
