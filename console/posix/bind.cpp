@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cwchar>
 #include <langinfo.h>
 #include <locale.h>
@@ -10,9 +11,11 @@
 
 #include "console/console.h"
 #include "console/device.h"
+#include "plain.h"
 #include "restore.h"
 #include "stream.h"
 #include "terminal.h"
+#include "thread_locale.h"
 
 namespace console {
 namespace {
@@ -24,20 +27,14 @@ using posix::Terminal;
 locale_t width_locale = locale_t{};
 
 bool TakesOneCell(char32_t code) {
-  const locale_t previous = uselocale(width_locale);
-  const int width = ::wcwidth(static_cast<wchar_t>(code));
-  uselocale(previous);
-  return width == 1;
+  const realtext::platform::ThreadLocale in_force(width_locale);
+  return ::wcwidth(static_cast<wchar_t>(code)) == 1;
 }
 
-// The character set of a locale, read with the locale made this thread's own for the look-up
-// rather than with nl_langinfo_l: a statically linked glibc 2.36 answers nl_langinfo_l from the
-// C locale. The text lives as long as the locale.
+// The character set of a locale; the text lives as long as the locale.
 std::string_view Codeset(locale_t locale) {
-  const locale_t previous = uselocale(locale);
-  const std::string_view codeset = nl_langinfo(CODESET);
-  uselocale(previous);
-  return codeset;
+  const realtext::platform::ThreadLocale in_force(locale);
+  return nl_langinfo(CODESET);
 }
 
 bool IsUtf8(locale_t locale) {
@@ -68,18 +65,44 @@ KeyDecoder::Options KeyOptions() {
   return options;
 }
 
-// The terminal device, with the signal handlers that restore the terminal for as long as it is
-// bound.
-class TerminalConsole final : public ScreenDevice<Terminal> {
+// A terminal that is known to interpret no control sequence: "dumb", or none named at all.
+bool InterpretsNothing() {
+  const char* name = std::getenv("TERM");
+  return name == nullptr || *name == '\0' || std::string_view(name) == "dumb";
+}
+
+// The terminal, drawn on as a screen of cells or, when it answers no cursor query, written to as
+// plain text; with the signal handlers that restore it for as long as it is bound.
+class TerminalConsole final : public Console {
  public:
-  TerminalConsole()
-      : ScreenDevice(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(),
-                     Terminal::Options{KeyOptions()}) {
+  explicit TerminalConsole(Terminal::Options options)
+      : terminal_(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(), options),
+        device_(terminal_),
+        plain_(terminal_) {
     posix::InstallSignalHandlers();
   }
   ~TerminalConsole() override { posix::RemoveSignalHandlers(); }
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // The device's binding asks where the cursor is: a terminal that leaves that unanswered gets
+  // plain text from then on.
+  std::error_code Bind() {
+    if (terminal_.ReportsCursor()) {
+      if (std::error_code error = device_.Bind()) return error;
+    }
+    bound_ = terminal_.ReportsCursor() ? static_cast<Console*>(&device_) : &plain_;
+    return {};
+  }
+  std::error_code Write(std::string_view text) override { return bound_->Write(text); }
+  std::error_code WriteLineEnd() override { return bound_->WriteLineEnd(); }
+  std::error_code ReadLine(std::string& line) override { return bound_->ReadLine(line); }
+
+ private:
+  Terminal terminal_;
+  Device device_;
+  posix::PlainConsole plain_;
+  Console* bound_ = &plain_;
 };
 
 }  // namespace
@@ -89,7 +112,9 @@ std::error_code Bind(std::unique_ptr<Console>& bound) {
   // instead of killing the process without a word.
   std::signal(SIGPIPE, SIG_IGN);
   if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
-    auto terminal = std::make_unique<TerminalConsole>();
+    Terminal::Options options{KeyOptions()};
+    options.query_cursor = !InterpretsNothing();
+    auto terminal = std::make_unique<TerminalConsole>(options);
     if (std::error_code error = terminal->Bind()) return error;
     bound = std::move(terminal);
     return {};

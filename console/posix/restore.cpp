@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace console::posix {
@@ -16,28 +17,47 @@ termios original_modes{};
 termios raw_modes{};
 volatile std::sig_atomic_t raw_active = 0;
 volatile std::sig_atomic_t resumed = 0;
+volatile std::sig_atomic_t resized = 0;
+int wake_read = -1;
+int wake_write = -1;
 
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+constexpr std::array kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGABRT, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                       SIGSEGV, SIGBUS,  SIGILL,    SIGSYS};
 
 struct Saved {
   int signal;
   struct sigaction action;
   bool installed;
 };
-std::array<Saved, kEndingSignals.size() + 2> saved{};
+std::array<Saved, kEndingSignals.size() + 3> saved{};
 bool handlers_installed = false;
 
 void OnEndingSignal(int signal_number) {
   RestoreModes();
   // SA_RESETHAND has put the default action back and SA_NODEFER leaves the signal unblocked,
-  // so this ends the process the way the sender meant, and the shell sees 128 + N.
+  // so this ends the process the way the sender meant, and the shell sees 128 + N. A fault
+  // raised by an instruction would also come back when the handler returns to it.
   std::raise(signal_number);
+}
+
+void Wake() {
+  const char byte = 1;
+  if (wake_write >= 0) (void)!::write(wake_write, &byte, 1);  // full: a wake-up is pending
 }
 
 void OnContinue(int) {
   const int saved_errno = errno;
   if (raw_active != 0) ::tcsetattr(terminal_fd, TCSANOW, &raw_modes);
   resumed = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  const int saved_errno = errno;
+  resized = 1;
+  Wake();
   errno = saved_errno;
 }
 
@@ -92,14 +112,36 @@ bool TakeResumed() noexcept {
   return true;
 }
 
+bool TakeResized() noexcept {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
+}
+
+int WakeDescriptor() noexcept { return wake_read; }
+
+void DrainWakeDescriptor() noexcept {
+  char buffer[64];
+  while (wake_read >= 0 && ::read(wake_read, buffer, sizeof buffer) > 0) {
+  }
+}
+
 void InstallSignalHandlers() {
   if (handlers_installed) return;
+  if (wake_read < 0) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+      wake_read = ends[0];
+      wake_write = ends[1];
+    }
+  }
   std::size_t i = 0;
   for (const int signal_number : kEndingSignals) {
     Install(saved[i++], signal_number, OnEndingSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   }
   Install(saved[i++], SIGTSTP, OnStop, static_cast<int>(SA_NODEFER | SA_RESTART));
   Install(saved[i++], SIGCONT, OnContinue, SA_RESTART);
+  Install(saved[i++], SIGWINCH, OnResize, SA_RESTART);
   handlers_installed = true;
 }
 

@@ -15,9 +15,12 @@ void RecordModes(int fd, const termios& original, const termios& raw);
 // switching back, so a signal in between restores once too often rather than not at all.
 void MarkRaw(bool active);
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGABRT restore the terminal and then end the process by
-// the same signal; SIGTSTP restores it before stopping, SIGCONT switches raw mode back on.
-// Signals the process was started with ignored stay ignored.
+// Every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, and the faults SIGSEGV,
+// SIGBUS, SIGILL and SIGSYS) restores the terminal and then ends the process by the same signal;
+// SIGFPE is the floating-point report's, which restores it too. SIGTSTP restores it before
+// stopping, SIGCONT switches raw mode back on, SIGWINCH notes a resize. Signals the process was
+// started with ignored stay ignored.
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
 
@@ -26,5 +29,12 @@ void RestoreModes() noexcept;
 
 // True once after each resume from a stop: what was on the screen may have changed.
 bool TakeResumed() noexcept;
+// True once after each change of the window's size.
+bool TakeResized() noexcept;
+
+// The read end of a pipe the handlers of SIGCONT and SIGWINCH write a byte to, for a wait that
+// must end when they arrive; -1 while no handlers are installed. Drain empties it.
+int WakeDescriptor() noexcept;
+void DrainWakeDescriptor() noexcept;
 
 }  // namespace console::posix

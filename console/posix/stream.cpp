@@ -13,15 +13,7 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 }  // namespace
 
 std::error_code StreamConsole::Write(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = sys_.Write(output_fd_, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+  return WriteAll(sys_, output_fd_, text);
 }
 
 std::error_code StreamConsole::ReadLine(std::string& line) {

@@ -12,9 +12,6 @@ namespace console::posix {
 
 class StreamConsole final : public Console {
  public:
-  // Bytes of a line handed back; the rest of a longer line is read and dropped.
-  static constexpr std::size_t kMaxLineLength = 4096;
-
   StreamConsole(int input_fd, int output_fd, Sys& sys)
       : input_fd_(input_fd), output_fd_(output_fd), sys_(sys) {}
 

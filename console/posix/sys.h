@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string_view>
 #include <sys/types.h>
+#include <system_error>
 #include <termios.h>
 
 struct winsize;
@@ -25,9 +27,15 @@ class Sys {
   virtual int GetWindowSize(int fd, winsize& size) = 0;
   virtual off_t Seek(int fd, off_t offset, int whence) = 0;
   virtual std::chrono::steady_clock::time_point Now() = 0;
+  // Sleeps for `duration`: the wait before a write that took nothing is tried again.
+  virtual void Pause(std::chrono::milliseconds duration) = 0;
 };
 
-// The real calls.
+// The real calls. Their PollInput also returns early, failing with EINTR, when a signal that
+// the console follows (a resize, a resume) arrives just before or during the wait.
 Sys& SystemCalls();
+
+// Writes all of `text` to `fd` through `sys`, as runtime::WriteAll does.
+[[nodiscard]] std::error_code WriteAll(Sys& sys, int fd, std::string_view text);
 
 }  // namespace console::posix

@@ -25,12 +25,22 @@ constexpr std::string_view kIndex =
     "D";
 // DSR 6, device status report: the terminal answers with "ESC [ row ; column R".
 constexpr std::string_view kReportCursor = "\x1b[6n";
+// A cell past any window's bottom-right corner, for a cursor position that stops in the corner.
+constexpr Coord kPastTheCorner{9998, 9998};
 }  // namespace vt
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
 int ToMilliseconds(std::chrono::steady_clock::duration duration) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(duration).count());
+}
+
+// A lone byte that is a control (C0, DEL, or C1 in 8-bit sets) or, in UTF-8, no character at
+// all would act on the terminal instead of showing.
+bool Unsafe(std::string_view bytes, bool utf8) {
+  const auto first = bytes.empty() ? 0u : static_cast<unsigned char>(bytes.front());
+  return bytes.empty() || (bytes.size() == 1 && (first < 0x20 || first == 0x7F ||
+                                                 (first >= 0x80 && (utf8 || first < 0xA0))));
 }
 
 bool SameInputModes(const termios& a, const termios& b) {
@@ -45,10 +55,11 @@ Terminal::Terminal(int input_fd, int output_fd, Sys& sys, Options options)
       output_fd_(output_fd),
       sys_(sys),
       options_(options),
-      decoder_(options.keys) {}
+      decoder_(options.keys),
+      reports_cursor_(options.query_cursor) {}
 
 Terminal::~Terminal() {
-  if (raw_) {
+  if (raw_ && !gone_) {
     (void)Flush();
     (void)SetModes(original_);
     MarkRaw(false);
@@ -66,7 +77,7 @@ std::error_code Terminal::SetModes(const termios& modes) {
 }
 
 std::error_code Terminal::BeginIo() {
-  if (raw_) return {};
+  if (raw_ || gone_) return {};
   if (!modes_recorded_) {
     if (sys_.GetAttributes(input_fd_, original_) != 0) return LastError();
     termios raw = original_;
@@ -92,6 +103,13 @@ std::error_code Terminal::BeginIo() {
 
 std::error_code Terminal::EndIo() {
   const std::error_code flushed = Flush();
+  if (gone_) {
+    // The modes went with the terminal: there is nothing to put back, and a handler must not
+    // try either.
+    MarkRaw(false);
+    raw_ = false;
+    return {};
+  }
   if (!raw_) return flushed;
   const std::error_code restored = SetModes(original_);
   if (!restored) {
@@ -102,18 +120,29 @@ std::error_code Terminal::EndIo() {
 }
 
 std::error_code Terminal::Flush() {
-  std::size_t done = 0;
-  while (done < output_.size()) {
-    const ssize_t written = sys_.Write(output_fd_, output_.data() + done, output_.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      output_.clear();
-      return LastError();
-    }
-    done += static_cast<std::size_t>(written);
-  }
+  if (gone_) output_.clear();
+  if (output_.empty()) return {};
+  const std::error_code error = WriteAll(sys_, output_fd_, output_);
   output_.clear();
-  return {};
+  if (error == std::error_code(EIO, std::generic_category()) && HungUp()) {
+    // Nobody is left to see the output: the hang-up ends input, it is no failure of ours.
+    gone_ = true;
+    input_closed_ = true;
+    return {};
+  }
+  return error;
+}
+
+bool Terminal::HungUp() {
+  if (input_closed_) return true;
+  if (sys_.PollInput(input_fd_, 0) <= 0) return false;
+  char byte = 0;
+  const ssize_t count = sys_.Read(input_fd_, &byte, 1);
+  if (count > 0) {
+    decoder_.Feed({&byte, 1});  // a key after all: kept
+    return false;
+  }
+  return count == 0 || errno == EIO;
 }
 
 void Terminal::MoveTo(Coord cell) {
@@ -134,14 +163,13 @@ std::error_code Terminal::Pump(int timeout_ms) {
   const ssize_t count = sys_.Read(input_fd_, buffer, sizeof buffer);
   if (count < 0) {
     if (errno == EINTR || errno == EAGAIN) return {};
-    if (errno == EIO) {  // the terminal hung up
-      input_closed_ = true;
-      return {};
-    }
-    return LastError();
+    if (errno != EIO) return LastError();
   }
-  if (count == 0) {
+  if (count <= 0) {
+    // In raw mode a read returns at least one byte until the terminal hangs up; then it reads
+    // as end of input, or fails with EIO.
     input_closed_ = true;
+    gone_ = true;
     decoder_.Elapse(options_.keys.escape_timeout);  // nothing more will complete a sequence
     return {};
   }
@@ -150,17 +178,17 @@ std::error_code Terminal::Pump(int timeout_ms) {
 }
 
 std::error_code Terminal::QueryCursor(std::optional<Coord>& reported) {
+  (void)decoder_.TakeCursorReport();  // a late answer to an earlier query is not this one's
   output_ += vt::kReportCursor;
   if (std::error_code error = Flush()) return error;
   const auto deadline = sys_.Now() + options_.report_timeout;
   for (;;) {
-    while (std::optional<InputEvent> event = decoder_.Next()) {
-      if (const auto* report = std::get_if<CursorReport>(&*event)) {
-        reported = Coord{report->column - 1, report->row - 1};
-        return {};
-      }
-      if (typed_ahead_.size() < kMaxTypedAhead) typed_ahead_.push_back(std::get<Key>(*event));
+    // Keys typed meanwhile stay queued in the decoder for the editor.
+    if (const std::optional<CursorReport> report = decoder_.TakeCursorReport()) {
+      reported = Coord{report->column - 1, report->row - 1};
+      return {};
     }
+    if (gone_) return {};
     const auto now = sys_.Now();
     if (input_closed_ || now >= deadline) break;
     int wait = ToMilliseconds(deadline - now);
@@ -172,23 +200,50 @@ std::error_code Terminal::QueryCursor(std::optional<Coord>& reported) {
   return {};
 }
 
+std::error_code Terminal::MeasureWindow(Coord cursor, std::optional<Coord>& corner) {
+  output_ += vt::CursorPosition(vt::kPastTheCorner);
+  terminal_cursor_.reset();
+  if (std::error_code error = QueryCursor(corner)) return error;
+  MoveTo(cursor);
+  return Flush();
+}
+
 std::error_code Terminal::GetInfo(ScreenInfo& info) {
   if (std::error_code error = Flush()) return error;
+  std::optional<Coord> reported;
+  if (reports_cursor_ && !gone_) {
+    if (std::error_code error = QueryCursor(reported)) return error;
+  }
   winsize size{};
-  int columns = options_.default_columns;
-  int rows = options_.default_rows;
+  int columns = 0;
+  int rows = 0;
   if (sys_.GetWindowSize(output_fd_, size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     columns = size.ws_col;
     rows = size.ws_row;
+  } else if (reported) {
+    std::optional<Coord> corner;
+    if (std::error_code error = MeasureWindow(*reported, corner)) return error;
+    // Measured or not, the window holds the cell the terminal reported: a smaller guess would
+    // draw the line over what is above it.
+    // A cursor that did not move tells nothing.
+    if (corner && *corner != *reported) {
+      columns = std::max(reported->x, corner->x) + 1;
+      rows = std::max(reported->y, corner->y) + 1;
+    } else {
+      columns = std::max(options_.default_columns, reported->x + 1);
+      rows = std::max(options_.default_rows, reported->y + 1);
+    }
+  }
+  if (columns <= 0 || rows <= 0) {
+    columns = options_.default_columns;
+    rows = options_.default_rows;
   }
   info.window = {0, 0, columns - 1, rows - 1};
   right_edge_ = info.window.right;
   info.attribute = 0;  // the terminal's current rendition, whatever it is; never changed here
-  std::optional<Coord> reported;
-  if (reports_cursor_) {
-    if (std::error_code error = QueryCursor(reported)) return error;
-  }
+  info.wrap_may_be_pending = false;
   if (reported) {
+    info.wrap_may_be_pending = reported->x == info.window.right;
     // A report from outside the window (a terminal resized meanwhile, or a stray answer) is
     // brought back inside it, and then is not where the real cursor is.
     info.cursor = {std::clamp(reported->x, info.window.left, info.window.right),
@@ -203,17 +258,29 @@ std::error_code Terminal::GetInfo(ScreenInfo& info) {
   return {};
 }
 
+void Terminal::PutPlain(std::string_view text) {
+  const bool utf8 = options_.keys.encoding == KeyDecoder::Encoding::Utf8;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool acts = c == '\r' || c == '\n' || c == '\b';
+    // Bytes of a multi-byte character are taken as they come; the decoder let only whole ones in.
+    const bool shown = byte >= 0x80 ? (utf8 || byte >= 0xA0) : !Unsafe({&c, 1}, utf8);
+    output_ += acts || shown ? c : '?';
+  }
+  terminal_cursor_.reset();
+}
+
+std::string_view Terminal::PlainLineEnd() const {
+  const bool adds_cr = (original_.c_oflag & OPOST) != 0 && (original_.c_oflag & ONLCR) != 0;
+  return adds_cr ? "\n" : "\r\n";
+}
+
 std::error_code Terminal::PutGlyph(Coord cell, Glyph glyph, Attribute) {
   MoveTo(cell);
   const std::string_view bytes = glyph.View();
-  const auto first = bytes.empty() ? 0u : static_cast<unsigned char>(bytes.front());
-  // A lone byte that is a control (C0, DEL, or C1 in 8-bit sets) or, in UTF-8, no character at
-  // all would act on the terminal instead of showing: show it as '?'.
   const bool utf8 = options_.keys.encoding == KeyDecoder::Encoding::Utf8;
-  const bool unsafe = bytes.size() == 1 &&
-                      (first < 0x20 || first == 0x7F || (first >= 0x80 && (utf8 || first < 0xA0)));
-  if (bytes.empty() || unsafe) {
-    output_ += '?';
+  if (Unsafe(bytes, utf8)) {
+    output_ += '?';  // shown instead
   } else {
     output_ += bytes;
   }
@@ -246,17 +313,14 @@ std::error_code Terminal::ReadKey(Key& key) {
       key = {KeyCode::Redraw, {}};
       return {};
     }
-    if (!typed_ahead_.empty()) {
-      key = typed_ahead_.front();
-      typed_ahead_.pop_front();
+    if (TakeResized()) {
+      terminal_cursor_.reset();  // the terminal may have moved it with the text
+      key = {KeyCode::Resize, {}};
       return {};
     }
-    if (std::optional<InputEvent> event = decoder_.Next()) {
-      if (const Key* next = std::get_if<Key>(&*event)) {
-        key = *next;
-        return {};
-      }
-      continue;  // a late cursor report: nobody is waiting for it
+    if (std::optional<Key> next = decoder_.Next()) {
+      key = *next;
+      return {};
     }
     if (input_closed_) {
       key = {KeyCode::Closed, {}};

@@ -42,6 +42,11 @@ std::error_code Device::RefreshCursor() {
   ScreenInfo info;
   if (std::error_code error = screen_.GetInfo(info)) return error;
   cursor_ = Clamp(info.cursor, window_);
+  // Whether the cursor stands on the last cell or just past it, the next row is free.
+  if (info.wrap_may_be_pending && cursor_.x == window_.right && window_.Width() > 1) {
+    cursor_.x = window_.left;
+    return LineFeed();
+  }
   return {};
 }
 
@@ -139,71 +144,141 @@ std::error_code Device::Redraw(const std::vector<Glyph>& line, std::size_t from,
 
 std::error_code Device::EditLine(std::vector<Glyph>& line) {
   anchor_ = cursor_;
-  std::size_t position = 0;
+  Editing edit{line};
   for (;;) {
     Key key;
     if (std::error_code error = screen_.ReadKey(key)) return error;
-    std::size_t old_size = line.size();
-    std::size_t redraw_from = old_size;  // nothing to redraw
-    switch (key.code) {
-      case KeyCode::Char:
-        if (line.size() < Capacity()) {
-          line.insert(line.begin() + static_cast<std::ptrdiff_t>(position), key.glyph);
-          redraw_from = position++;
-        }
-        break;
-      case KeyCode::Backspace:
-        if (position > 0) {
-          line.erase(line.begin() + static_cast<std::ptrdiff_t>(--position));
-          redraw_from = position;
-        }
-        break;
-      case KeyCode::Delete:
-        if (position < line.size()) {
-          line.erase(line.begin() + static_cast<std::ptrdiff_t>(position));
-          redraw_from = position;
-        }
-        break;
-      case KeyCode::Escape:
-        line.clear();
-        position = 0;
-        redraw_from = 0;
-        break;
-      case KeyCode::Left:
-        if (position > 0) --position;
-        break;
-      case KeyCode::Right:
-        if (position < line.size()) ++position;
-        break;
-      case KeyCode::Home:
-        position = 0;
-        break;
-      case KeyCode::End:
-        position = line.size();
-        break;
-      case KeyCode::Redraw: {
-        // Whatever was on the screen may be gone: draw the whole line again where the cursor
-        // now is.
-        if (std::error_code error = RefreshCursor()) return error;
-        anchor_ = cursor_;
-        while (line.size() > Capacity()) line.pop_back();
-        position = std::min(position, line.size());
-        old_size = line.size();  // the old cells are not ours to blank any more
-        redraw_from = 0;
-        break;
-      }
-      case KeyCode::Enter:
-      case KeyCode::EndOfInput: {
-        if (std::error_code error = Place(line.size(), cursor_)) return error;
-        return WriteText("\r\n");
-      }
-      case KeyCode::Closed:
-        return {};
-    }
-    if (std::error_code error = Redraw(line, redraw_from, old_size)) return error;
-    if (std::error_code error = Place(position, cursor_)) return error;
+    edit.old_size = line.size();
+    edit.redraw_from = line.size();
+    if (std::error_code error = Apply(edit, key)) return error;
+    if (edit.done) return {};
+    if (std::error_code error = Redraw(line, edit.redraw_from, edit.old_size)) return error;
+    if (std::error_code error = Place(edit.position, cursor_)) return error;
     if (std::error_code error = screen_.SetCursor(cursor_)) return error;
   }
+}
+
+std::error_code Device::Apply(Editing& edit, const Key& key) {
+  switch (key.code) {
+    case KeyCode::Char:
+      Insert(edit, key.glyph);
+      return {};
+    case KeyCode::Backspace:
+      EraseBefore(edit);
+      return {};
+    case KeyCode::Delete:
+      EraseUnder(edit);
+      return {};
+    case KeyCode::Escape:
+      Clear(edit);
+      return {};
+    case KeyCode::Left:
+    case KeyCode::Right:
+    case KeyCode::Home:
+    case KeyCode::End:
+      Move(edit, key.code);
+      return {};
+    case KeyCode::Redraw:
+      return DrawAgain(edit);
+    case KeyCode::Resize:
+      return FollowWindow(edit);
+    case KeyCode::Enter:
+    case KeyCode::EndOfInput:
+      return Finish(edit);
+    case KeyCode::Closed:
+      edit.done = true;
+      return {};
+  }
+  return {};
+}
+
+void Device::Insert(Editing& edit, Glyph glyph) {
+  if (edit.line.size() >= Capacity()) return;
+  edit.line.insert(edit.line.begin() + static_cast<std::ptrdiff_t>(edit.position), glyph);
+  edit.redraw_from = edit.position++;
+}
+
+void Device::EraseBefore(Editing& edit) {
+  if (edit.position == 0) return;
+  edit.line.erase(edit.line.begin() + static_cast<std::ptrdiff_t>(--edit.position));
+  edit.redraw_from = edit.position;
+}
+
+void Device::EraseUnder(Editing& edit) {
+  if (edit.position >= edit.line.size()) return;
+  edit.line.erase(edit.line.begin() + static_cast<std::ptrdiff_t>(edit.position));
+  edit.redraw_from = edit.position;
+}
+
+void Device::Clear(Editing& edit) {
+  edit.line.clear();
+  edit.position = 0;
+  edit.redraw_from = 0;
+}
+
+void Device::Move(Editing& edit, KeyCode code) {
+  switch (code) {
+    case KeyCode::Left:
+      if (edit.position > 0) --edit.position;
+      break;
+    case KeyCode::Right:
+      if (edit.position < edit.line.size()) ++edit.position;
+      break;
+    case KeyCode::Home:
+      edit.position = 0;
+      break;
+    default:
+      edit.position = edit.line.size();
+      break;
+  }
+}
+
+std::error_code Device::Finish(Editing& edit) {
+  edit.done = true;
+  if (std::error_code error = Place(edit.line.size(), cursor_)) return error;
+  return WriteText("\r\n");
+}
+
+// A smaller window may hold less of the line than it had: the rest is dropped, as keys past the
+// limit would not have been taken.
+void Device::KeepWhatFits(Editing& edit) {
+  while (edit.line.size() > Capacity()) edit.line.pop_back();
+  edit.position = std::min(edit.position, edit.line.size());
+}
+
+// Whatever was on the screen may be gone: draw the whole line again where the cursor now is.
+std::error_code Device::DrawAgain(Editing& edit) {
+  if (std::error_code error = RefreshCursor()) return error;
+  anchor_ = cursor_;
+  KeepWhatFits(edit);
+  edit.old_size = edit.line.size();  // the old cells are not ours to blank any more
+  edit.redraw_from = 0;
+  return {};
+}
+
+// The window changed size. The rows that held the line moved as the cursor did (a window that
+// shrinks below the cursor pushes them up) and kept their columns; those rows are blanked and
+// the line is drawn again from its start in the new geometry.
+std::error_code Device::FollowWindow(Editing& edit) {
+  ScreenInfo info;
+  if (std::error_code error = screen_.GetInfo(info)) return error;
+  if (info.window.Width() < 1 || info.window.Height() < 1) return {};
+  const auto old_width = static_cast<std::size_t>(window_.Width());
+  const std::size_t old_rows =
+      (static_cast<std::size_t>(anchor_.x - window_.left) + edit.line.size()) / old_width + 1;
+  const int shift = info.cursor.y - cursor_.y;
+  window_ = info.window;
+  anchor_ = Clamp({anchor_.x, anchor_.y + shift}, window_);
+  const int last_row = std::min(window_.bottom, anchor_.y + static_cast<int>(old_rows) - 1);
+  for (int y = anchor_.y; y <= last_row; ++y) {
+    for (int x = y == anchor_.y ? anchor_.x : window_.left; x <= window_.right; ++x) {
+      if (std::error_code error = screen_.PutGlyph({x, y}, Glyph(' '), attribute_)) return error;
+    }
+  }
+  KeepWhatFits(edit);
+  edit.old_size = edit.line.size();
+  edit.redraw_from = 0;
+  return {};
 }
 
 }  // namespace console

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console/key_decoder.h"
 
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -75,15 +76,17 @@ std::optional<std::chrono::milliseconds> KeyDecoder::TimeLeft() const {
                                           : options_.escape_timeout - idle_;
 }
 
-std::optional<InputEvent> KeyDecoder::Next() {
-  if (events_.empty()) return std::nullopt;
-  InputEvent event = events_.front();
-  events_.pop_front();
-  return event;
+std::optional<Key> KeyDecoder::Next() {
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
 }
 
-void KeyDecoder::Emit(InputEvent event) {
-  if (events_.size() < kMaxEvents) events_.push_back(event);
+std::optional<CursorReport> KeyDecoder::TakeCursorReport() { return std::exchange(report_, {}); }
+
+void KeyDecoder::Emit(Key key) {
+  if (keys_.size() < kMaxKeys) keys_.push_back(key);
 }
 
 void KeyDecoder::Drain(bool flush) {
@@ -163,7 +166,7 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(bool flush) {
       key = TildeKey(Parameters(parameters).front());
     } else if (introducer == '[' && final_byte == 'R') {
       const std::vector<int> values = Parameters(parameters);
-      if (values.size() == 2) Emit(CursorReport{values[0], values[1]});
+      if (values.size() == 2) report_ = CursorReport{values[0], values[1]};
     } else {
       key = CursorKey(final_byte);  // all that SS3 brings
     }

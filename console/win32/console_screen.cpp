@@ -20,6 +20,12 @@ COORD ToCoord(Coord cell) { return {static_cast<SHORT>(cell.x), static_cast<SHOR
 }  // namespace
 
 std::error_code ConsoleScreen::BeginIo() {
+  // A resize reaches the key wait as a buffer-size event only with window input on.
+  DWORD mode = 0;
+  if (::GetConsoleMode(input_, &mode) && (mode & ENABLE_WINDOW_INPUT) == 0 &&
+      ::SetConsoleMode(input_, mode | ENABLE_WINDOW_INPUT)) {
+    previous_input_mode_ = mode;
+  }
   const UINT current = ::GetConsoleOutputCP();
   if (current == 0) return LastError();
   const UINT ansi = ::GetACP();
@@ -31,6 +37,10 @@ std::error_code ConsoleScreen::BeginIo() {
 }
 
 std::error_code ConsoleScreen::EndIo() {
+  if (previous_input_mode_) {
+    ::SetConsoleMode(input_, *previous_input_mode_);
+    previous_input_mode_.reset();
+  }
   if (previous_code_page_ == 0) return {};
   const UINT previous = previous_code_page_;
   previous_code_page_ = 0;
@@ -86,7 +96,14 @@ std::error_code ConsoleScreen::ReadKey(Key& key) {
   for (;;) {
     INPUT_RECORD record{};
     DWORD count = 0;
+    // A blocking read rather than polling GetNumberOfConsoleInputEvents with a 1 ms sleep: the
+    // wait then costs no CPU while the user thinks, and wine's console hands input only to a
+    // read that is pending.
     if (!::ReadConsoleInputA(input_, &record, 1, &count)) return LastError();
+    if (count == 1 && record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      key = {KeyCode::Resize, {}};
+      return {};
+    }
     if (count == 0 || record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
     const std::optional<Key> translated = TranslateKey(event);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "console/screen.h"
 
 namespace console::win32 {
@@ -13,7 +15,8 @@ class ConsoleScreen final : public Screen {
  public:
   ConsoleScreen(HANDLE input, HANDLE output) : input_(input), output_(output) {}
 
-  // Shows the system's ANSI code page for the duration; the previous one is put back at EndIo.
+  // Shows the system's ANSI code page, and has the console report resizes, for the duration;
+  // the previous code page and input mode are put back at EndIo.
   std::error_code BeginIo() override;
   std::error_code EndIo() override;
 
@@ -21,15 +24,15 @@ class ConsoleScreen final : public Screen {
   std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override;
   std::error_code SetCursor(Coord cell) override;
   std::error_code ScrollUp(const Window& window, Attribute fill) override;
-  // Blocks in ReadConsoleInputA: wine's console hands input only to a pending read, and a
-  // blocked read costs nothing while the user thinks.
+  // Blocks in ReadConsoleInputA (see there why). A change of the buffer's size is a Resize.
   std::error_code ReadKey(Key& key) override;
 
  private:
   HANDLE input_;
   HANDLE output_;
   UINT previous_code_page_ = 0;  // 0: nothing to put back
-  Key repeated_;                 // a held key's further presses, still to hand out
+  std::optional<DWORD> previous_input_mode_;
+  Key repeated_;  // a held key's further presses, still to hand out
   WORD repeats_left_ = 0;
 };
 

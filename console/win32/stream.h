@@ -13,9 +13,6 @@ namespace console::win32 {
 
 class StreamConsole final : public Console {
  public:
-  // Bytes of a line handed back; the rest of a longer line is read and dropped.
-  static constexpr std::size_t kMaxLineLength = 4096;
-
   StreamConsole(HANDLE input, HANDLE output) : input_(input), output_(output) {}
 
   std::error_code Write(std::string_view text) override;

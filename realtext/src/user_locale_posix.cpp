@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <string_view>
 
+#include "shared/thread_locale.h"
 #include "user_locale.h"
 
 namespace realtext::detail {
@@ -56,14 +57,9 @@ char UserDecimalSeparator() {
   // Both categories come from one name so that the symbol is read in its own encoding.
   const LocaleHandle locale(NumericLocaleName());
   if (locale.get() == locale_t{}) return '.';  // not installed or not valid: the C locale's
-  // The symbol is read with the locale made this thread's own for the look-up, not with
-  // nl_langinfo_l: a statically linked glibc 2.36 answers nl_langinfo_l from the C locale.
-  const locale_t previous = uselocale(locale.get());
+  const platform::ThreadLocale in_force(locale.get());
   const std::string_view symbol = nl_langinfo(RADIXCHAR);
-  const char separator =
-      !symbol.empty() && FirstCharacterLength(symbol) == 1 ? symbol.front() : '.';
-  uselocale(previous);
-  return separator;
+  return !symbol.empty() && FirstCharacterLength(symbol) == 1 ? symbol.front() : '.';
 }
 
 }  // namespace realtext::detail

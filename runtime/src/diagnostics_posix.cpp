@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: MIT
-#include <cerrno>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "runtime/runtime.h"
+#include "runtime/write_all.h"
 
 namespace runtime {
 
 void ReportError(std::string_view message) {
   std::string text;
   text.append(kProgramName).append(": ").append(message).push_back('\n');
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // stderr itself is gone: there is nowhere left to say it
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  // When stderr itself fails there is nowhere left to say it.
+  (void)WriteAll(
+      text, [](std::string_view rest) { return ::write(STDERR_FILENO, rest.data(), rest.size()); },
+      [] {
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+      });
 }
 
 }  // namespace runtime

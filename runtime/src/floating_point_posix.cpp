@@ -51,7 +51,15 @@ std::string_view Describe(int code) {
 }
 
 // Runs on the faulting instruction, so it must not return: that would run it again.
-void OnFloatingPointError(int, siginfo_t* info, void*) {
+void OnFloatingPointError(int signal_number, siginfo_t* info, void*) {
+  // Sent by another process (kill), not raised by an operation: no error of ours to report, and
+  // the sender meant the process to end by the signal.
+  if (info != nullptr && info->si_code <= 0) {
+    if (emergency_restore != nullptr) emergency_restore();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);  // delivered once the handler returns
+    return;
+  }
   EndWithUnhandledError(Describe(info != nullptr ? info->si_code : 0));
 }
 

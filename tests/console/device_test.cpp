@@ -209,11 +209,11 @@ TEST(DeviceLimit, LongestLineOnALargeWindowIsTheFixedBound) {
   MemoryScreen screen(200, 100, kAttribute);
   Device device(screen);
   ASSERT_FALSE(device.Bind());
-  screen.QueueText(std::string(Device::kMaxLineLength + 500, 'y'));
+  screen.QueueText(std::string(console::kMaxLineLength + 500, 'y'));
   screen.QueueKey(K(KeyCode::Enter));
   std::string line;
   ASSERT_FALSE(device.ReadLine(line));
-  EXPECT_EQ(line.size(), Device::kMaxLineLength);
+  EXPECT_EQ(line.size(), console::kMaxLineLength);
 }
 
 TEST_F(DeviceTest, ClosedInputEndsTheWaitWithoutALineEnd) {

@@ -27,22 +27,21 @@ namespace {
 using namespace std::chrono_literals;
 using console::CursorReport;
 using console::Glyph;
-using console::InputEvent;
 using console::Key;
 using console::KeyCode;
 using console::KeyDecoder;
 
-InputEvent K(KeyCode code) { return Key{code, {}}; }
-InputEvent C(std::string_view bytes) { return Key{KeyCode::Char, Glyph::FromBytes(bytes)}; }
+Key K(KeyCode code) { return Key{code, {}}; }
+Key C(std::string_view bytes) { return Key{KeyCode::Char, Glyph::FromBytes(bytes)}; }
 
-std::vector<InputEvent> Drain(KeyDecoder& decoder) {
-  std::vector<InputEvent> events;
-  while (auto event = decoder.Next()) events.push_back(*event);
-  return events;
+std::vector<Key> Drain(KeyDecoder& decoder) {
+  std::vector<Key> keys;
+  while (auto key = decoder.Next()) keys.push_back(*key);
+  return keys;
 }
 
 // Feeds the bytes as the terminal sends them, then lets the Escape time-out pass.
-std::vector<InputEvent> Decode(std::string_view bytes, KeyDecoder::Options options = {}) {
+std::vector<Key> Decode(std::string_view bytes, KeyDecoder::Options options = {}) {
   KeyDecoder decoder(options);
   decoder.Feed(bytes);
   decoder.Elapse(options.escape_timeout);
@@ -52,7 +51,7 @@ std::vector<InputEvent> Decode(std::string_view bytes, KeyDecoder::Options optio
 struct DecodeCase {
   const char* name;
   std::string bytes;
-  std::vector<InputEvent> events;
+  std::vector<Key> events;
 };
 
 class Decoding : public ::testing::TestWithParam<DecodeCase> {};
@@ -80,10 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Delete", "\x1b[3~", {K(KeyCode::Delete)}},
         DecodeCase{
             "UnknownSequencesDropped", "\x1b[99~\x1b[15;2~\x1b[200~x\x1b[201~\x1bOP", {C("x")}},
-        DecodeCase{"CursorReport", "\x1b[12;40R", {InputEvent{CursorReport{12, 40}}}},
-        DecodeCase{"KeysAroundAReportSurvive",
-                   "ab\x1b[3;1Rc",
-                   {C("a"), C("b"), InputEvent{CursorReport{3, 1}}, C("c")}},
+        DecodeCase{"CursorReportIsNoKey", "\x1b[12;40R", {}},
+        DecodeCase{"KeysAroundAReportSurvive", "ab\x1b[3;1Rc", {C("a"), C("b"), C("c")}},
         DecodeCase{"LoneEscape", "\x1b", {K(KeyCode::Escape)}},
         DecodeCase{"DoubleEscape", "\x1b\x1b", {K(KeyCode::Escape), K(KeyCode::Escape)}},
         DecodeCase{"EscapeThenArrow", "\x1b\x1b[D", {K(KeyCode::Escape), K(KeyCode::Left)}},
@@ -105,17 +102,36 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+TEST(KeyDecoder, CursorReportIsHandedOutOnceApartFromTheKeys) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.TakeCursorReport(), std::nullopt);
+  decoder.Feed("a\x1b[3;1Rb\x1b[12;40R");
+  EXPECT_EQ(decoder.TakeCursorReport(), (CursorReport{12, 40})) << "the latest report";
+  EXPECT_EQ(decoder.TakeCursorReport(), std::nullopt);
+  EXPECT_EQ(Drain(decoder), (std::vector<Key>{C("a"), C("b")}));
+}
+
+// What a user does: Escape, then a key well after it. The default time-out must have passed by
+// then, so the key is not taken as the rest of an Alt combination.
+TEST(KeyDecoder, DefaultTimeOutMakesAnEscapeTypedAloneTheEscapeKey) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b");
+  decoder.Elapse(150ms);
+  decoder.Feed("x");
+  EXPECT_EQ(Drain(decoder), (std::vector<Key>{K(KeyCode::Escape), C("x")}));
+}
+
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
   KeyDecoder decoder;
   decoder.Feed("\x1b");
-  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{});
+  EXPECT_EQ(Drain(decoder), std::vector<Key>{});
   ASSERT_TRUE(decoder.TimeLeft().has_value());
   decoder.Elapse(10ms);
   decoder.Feed("[");
   decoder.Elapse(10ms);
   decoder.Feed("D\xc3");
   decoder.Feed("\xa9");
-  EXPECT_EQ(Drain(decoder), (std::vector<InputEvent>{K(KeyCode::Left), C("\xc3\xa9")}));
+  EXPECT_EQ(Drain(decoder), (std::vector<Key>{K(KeyCode::Left), C("\xc3\xa9")}));
   EXPECT_FALSE(decoder.TimeLeft().has_value());
 }
 
@@ -123,31 +139,31 @@ TEST(KeyDecoder, EscapeWaitsForItsTimeOutThenStandsAlone) {
   KeyDecoder decoder(KeyDecoder::Options{.escape_timeout = 50ms});
   decoder.Feed("\x1b");
   decoder.Elapse(30ms);
-  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{});
+  EXPECT_EQ(Drain(decoder), std::vector<Key>{});
   EXPECT_EQ(decoder.TimeLeft(), 20ms);
   decoder.Elapse(20ms);
-  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{K(KeyCode::Escape)});
+  EXPECT_EQ(Drain(decoder), std::vector<Key>{K(KeyCode::Escape)});
   // Text typed after the time-out is text, not the tail of a sequence.
   decoder.Feed("[D");
-  EXPECT_EQ(Drain(decoder), (std::vector<InputEvent>{C("["), C("D")}));
+  EXPECT_EQ(Drain(decoder), (std::vector<Key>{C("["), C("D")}));
 }
 
 TEST(KeyDecoder, TimedOutSequenceStartIsEscapeThenText) {
-  EXPECT_EQ(Decode("\x1b["), (std::vector<InputEvent>{K(KeyCode::Escape), C("[")}));
-  EXPECT_EQ(Decode("\xe2\x82"), std::vector<InputEvent>{});  // half a character is nothing
+  EXPECT_EQ(Decode("\x1b["), (std::vector<Key>{K(KeyCode::Escape), C("[")}));
+  EXPECT_EQ(Decode("\xe2\x82"), std::vector<Key>{});  // half a character is nothing
 }
 
 TEST(KeyDecoder, RunawaySequenceIsDroppedAndMemoryStaysBounded) {
   KeyDecoder decoder;
   decoder.Feed("\x1b[" + std::string(10000, '1'));
   decoder.Feed("~x");  // '~' ends the sequence
-  EXPECT_EQ(Drain(decoder), std::vector<InputEvent>{C("x")});
+  EXPECT_EQ(Drain(decoder), std::vector<Key>{C("x")});
 }
 
-TEST(KeyDecoder, QueueOfUntakenEventsIsBounded) {
+TEST(KeyDecoder, QueueOfUntakenKeysIsBounded) {
   KeyDecoder decoder;
-  decoder.Feed(std::string(KeyDecoder::kMaxEvents + 100, 'a'));
-  EXPECT_EQ(Drain(decoder).size(), KeyDecoder::kMaxEvents);
+  decoder.Feed(std::string(KeyDecoder::kMaxKeys + 100, 'a'));
+  EXPECT_EQ(Drain(decoder).size(), KeyDecoder::kMaxKeys);
 }
 
 TEST(KeyDecoder, EightBitSetTakesHighBytesAsCharacters) {
@@ -155,7 +171,7 @@ TEST(KeyDecoder, EightBitSetTakesHighBytesAsCharacters) {
   EXPECT_EQ(Decode("\xe9\xa0\x9b"
                    "a",
                    latin1),
-            (std::vector<InputEvent>{C("\xe9"), C("\xa0"), C("a")}));
+            (std::vector<Key>{C("\xe9"), C("\xa0"), C("a")}));
 }
 
 TEST(KeyDecoder, CharactersThatDoNotTakeOneCellAreDropped) {
@@ -163,7 +179,7 @@ TEST(KeyDecoder, CharactersThatDoNotTakeOneCellAreDropped) {
   EXPECT_EQ(Decode("\xc3\xa9\xe4\xb8\xad"
                    "a",
                    narrow_only),
-            (std::vector<InputEvent>{C("\xc3\xa9"), C("a")}));
+            (std::vector<Key>{C("\xc3\xa9"), C("a")}));
 }
 
 }  // namespace

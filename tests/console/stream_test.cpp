@@ -26,6 +26,23 @@ TEST(StreamConsole, FailedWriteIsReported) {
   EXPECT_EQ(stream.Write("x"), std::error_code(EPIPE, std::generic_category()));
 }
 
+TEST(StreamConsole, InterruptedWriteIsMadeAgain) {
+  FakeSys sys;
+  sys.write_interruptions = 1;
+  StreamConsole stream(0, 1, sys);
+  EXPECT_FALSE(stream.Write("x"));
+  EXPECT_EQ(sys.output, "x");
+}
+
+TEST(StreamConsole, WriteThatTakesNothingIsAnErrorAfterAFewTries) {
+  FakeSys sys;
+  sys.write_takes_nothing = true;
+  StreamConsole stream(0, 1, sys);
+  EXPECT_EQ(stream.Write("x"), std::make_error_code(std::errc::io_error));
+  EXPECT_EQ(sys.writes, 4);
+  EXPECT_EQ(sys.pauses, 3) << "a pause before each try again, no busy loop";
+}
+
 struct ReadCase {
   const char* name;
   std::deque<std::string> input;
@@ -78,11 +95,11 @@ TEST(StreamConsole, FileOffsetIsPutBackJustAfterTheLine) {
 TEST(StreamConsole, VeryLongLineIsReadToItsEndButKeptBounded) {
   FakeSys sys;
   sys.seekable = true;
-  sys.input = {std::string(3 * StreamConsole::kMaxLineLength, 'x') + "\n"};
+  sys.input = {std::string(3 * console::kMaxLineLength, 'x') + "\n"};
   StreamConsole stream(0, 1, sys);
   std::string line;
   ASSERT_FALSE(stream.ReadLine(line));
-  EXPECT_EQ(line.size(), StreamConsole::kMaxLineLength);
+  EXPECT_EQ(line.size(), console::kMaxLineLength);
   EXPECT_TRUE(sys.input.empty());
 }
 

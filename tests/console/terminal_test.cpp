@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "posix/terminal.h"
+#include "support/case_name.h"
 #include "support/fake_sys.h"
 
 namespace {
@@ -70,10 +71,46 @@ TEST_F(TerminalTest, InfoComesFromTheWindowSizeAndTheCursorReport) {
   ASSERT_FALSE(t.GetInfo(info));
   EXPECT_EQ(info.window, (Window{0, 0, 79, 23}));
   EXPECT_EQ(info.cursor, (Coord{8, 4}));
-  sys.window = {0, 0, 0, 0};  // a terminal that knows no size
-  ASSERT_FALSE(t.GetInfo(info));
-  EXPECT_EQ(info.window, (Window{0, 0, 79, 23}));
 }
+
+struct SizeCase {
+  const char* name;
+  std::string cursor;  // the report of the cursor
+  std::string corner;  // the report with the cursor sent to the corner; empty: none
+  Window window;
+  Coord cursor_cell;
+};
+
+class UnknownSize : public ::testing::TestWithParam<SizeCase> {};
+
+// A terminal that reports no window size is measured; the measuring puts the cursor back, and
+// the window never leaves out the cell the cursor was reported in.
+TEST_P(UnknownSize, IsMeasuredAndHoldsTheCursor) {
+  const SizeCase& c = GetParam();
+  FakeSys sys;
+  sys.window = {0, 0, 0, 0};
+  sys.answer_cursor = c.cursor;
+  sys.answer_corner = c.corner;
+  Terminal t(0, 1, sys, {});
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.window, c.window);
+  EXPECT_EQ(info.cursor, c.cursor_cell);
+  const std::string back = "\x1b[" + std::to_string(c.cursor_cell.y + 1) + ";" +
+                           std::to_string(c.cursor_cell.x + 1) + "H";
+  EXPECT_TRUE(sys.output.ends_with(back)) << "the cursor is put back where it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, UnknownSize,
+    ::testing::Values(
+        SizeCase{"Measured", "\x1b[41;1R", "\x1b[50;100R", {0, 0, 99, 49}, {0, 40}},
+        SizeCase{"NarrowerThanTheDefault", "\x1b[3;5R", "\x1b[6;20R", {0, 0, 19, 5}, {4, 2}},
+        // No answer with the cursor in the corner: the default, grown to hold the
+        // cursor's row rather than clamping it to a row of other output.
+        SizeCase{"DefaultGrownToTheCursor", "\x1b[41;1R", "", {0, 0, 79, 40}, {0, 40}}),
+    support::CaseName<SizeCase>);
 
 TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {
   sys.answer_cursor.reset();
@@ -147,6 +184,55 @@ TEST_F(TerminalTest, FailedWriteIsReported) {
   ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
   sys.write_error = ENOSPC;
   EXPECT_EQ(t.SetCursor({1, 0}), std::error_code(ENOSPC, std::generic_category()));
+}
+
+TEST_F(TerminalTest, InterruptedWriteIsMadeAgain) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_interruptions = 1;
+  EXPECT_FALSE(t.SetCursor({1, 0}));
+  EXPECT_EQ(sys.output, "\x1b[1;1Hx\x1b[1;2H");
+}
+
+// A descriptor that takes nothing: a few tries with a pause between, then an error, never a
+// loop for good.
+TEST_F(TerminalTest, WriteThatTakesNothingIsAnErrorAfterAFewTries) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_takes_nothing = true;
+  EXPECT_EQ(t.SetCursor({1, 0}), std::make_error_code(std::errc::io_error));
+  EXPECT_EQ(sys.writes, 4);
+  EXPECT_EQ(sys.pauses, 3);
+}
+
+// After a hang-up, writes fail with EIO and reads find the end of the input: nothing of it is a
+// failure, and the modes of a terminal that is gone are not put back.
+TEST_F(TerminalTest, HangUpWhileWritingEndsInputWithoutAnError) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  const int mode_changes = sys.mode_changes;
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_error = EIO;
+  sys.closed = true;
+  EXPECT_FALSE(t.SetCursor({1, 0}));
+  Key key;
+  ASSERT_FALSE(t.ReadKey(key));
+  EXPECT_EQ(key.code, KeyCode::Closed);
+  EXPECT_FALSE(t.EndIo());
+  EXPECT_EQ(sys.mode_changes, mode_changes);
+}
+
+TEST_F(TerminalTest, WriteErrorWithTheTerminalStillThereIsReported) {
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  sys.input = {"k"};  // a key waiting: the terminal has not hung up
+  ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
+  sys.write_error = EIO;
+  EXPECT_EQ(t.SetCursor({1, 0}), std::error_code(EIO, std::generic_category()));
+  sys.write_error.reset();
+  Key key;
+  ASSERT_FALSE(t.ReadKey(key));
+  EXPECT_EQ(key.glyph, Glyph('k')) << "the key read to find out is kept";
 }
 
 struct EndCase {

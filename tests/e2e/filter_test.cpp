@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -308,6 +309,40 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"LANG", "de_DE.UTF-8"}, {"LC_NUMERIC", "ps_AF.UTF-8"}}},
                       StartSetting{"UnknownLocale", {}, {{"LC_ALL", "xx_YY.UTF-8"}}}),
     CaseName<StartSetting>);
+
+// The line fits in a file limited to 16 bytes and its line end does not: with SIGXFSZ ignored
+// that write fails, and the failure must be reported, not lost.
+TEST(E2eFilter, LineEndPastTheFileSizeLimitIsAWriteError) {
+  std::string path = ::testing::TempDir() + "shapes_e2e_XXXXXX";
+  const Fd file(::mkostemp(path.data(), O_CLOEXEC));
+  ASSERT_GE(file.get(), 0) << path << ": " << std::strerror(errno);
+  ::unlink(path.c_str());
+  Pipe in = MakePipe();
+  ASSERT_TRUE(WriteAll(in.write.get(), "\n")) << std::strerror(errno);
+  in.write.Close();
+  Pipe err = MakePipe();
+  const e2e::ExecVectors exec({SHAPES_BINARY}, e2e::ProgramEnvironment({}));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0) << std::strerror(errno);
+  if (pid == 0) {
+    ::dup2(in.read.get(), STDIN_FILENO);
+    ::dup2(file.get(), STDOUT_FILENO);
+    ::dup2(err.write.get(), STDERR_FILENO);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::execve(exec.Path(), exec.Argv(), exec.Envp());
+    ::_exit(127);
+  }
+  err.write.Close();
+  Outcome outcome;
+  outcome.status = Finish(pid);
+  outcome.err = ReadAll(err.read.get());
+  EXPECT_TRUE(ExitedWith(outcome, 1));
+  EXPECT_EQ(outcome.err, "shapes: write error: File too large\n");
+  ::lseek(file.get(), 0, SEEK_SET);
+  EXPECT_EQ(ReadAll(file.get()), " 2.000000000E+02");
+}
 
 // --- What is left of the input ------------------------------------------------------------------
 

@@ -88,8 +88,9 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
 // own foreground process group, so that the program may stop on SIGTSTP (a process in an
 // orphaned group may not), and reports every state change of it to the test.
 [[noreturn]] void RunMiniShell(int go_fd, int report_fd, const char* path, char* const* argv,
-                               char* const* envp) {
+                               char* const* envp, const std::vector<int>& ignored) {
   std::signal(SIGTTOU, SIG_IGN);  // tcsetpgrp from outside the foreground group
+  std::signal(SIGHUP, SIG_IGN);   // outlives a hang-up, to report how the program ended
   char go = 0;
   while (::read(go_fd, &go, 1) < 0 && errno == EINTR) {
   }
@@ -106,6 +107,7 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
     for (int s = 1; s < NSIG; ++s) {
       if (s != SIGKILL && s != SIGSTOP) std::signal(s, SIG_DFL);
     }
+    for (const int s : ignored) std::signal(s, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -133,12 +135,15 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
 }  // namespace
 
 std::vector<std::string> ProgramEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& settings) {
+    const std::vector<std::pair<std::string, std::string>>& settings,
+    const std::optional<std::string>& term) {
   std::vector<std::string> environment;
+  if (term) environment.push_back("TERM=" + *term);
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
     const std::string_view name = text.substr(0, text.find('='));
-    const bool locale = name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_");
+    const bool locale =
+        name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_") || name == "TERM";
     if (name == "LSAN_OPTIONS") continue;
     const bool overridden = std::any_of(settings.begin(), settings.end(),
                                         [&](const auto& setting) { return setting.first == name; });
@@ -196,7 +201,8 @@ PtySession::PtySession(const RunOptions& options)
   // Everything the child needs is made here: after the fork it only makes system calls.
   std::vector<std::string> arguments{SHAPES_BINARY};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-  const ExecVectors exec(std::move(arguments), ProgramEnvironment(options.environment));
+  const ExecVectors exec(std::move(arguments),
+                         ProgramEnvironment(options.environment, options.term));
 
   std::array<int, 2> go{-1, -1};
   std::array<int, 2> reports{-1, -1};
@@ -217,7 +223,7 @@ PtySession::PtySession(const RunOptions& options)
   if (shell_ == 0) {
     ::close(go[1]);
     ::close(reports[0]);
-    RunMiniShell(go[0], reports[1], exec.Path(), exec.Argv(), exec.Envp());
+    RunMiniShell(go[0], reports[1], exec.Path(), exec.Argv(), exec.Envp(), options.ignored_signals);
   }
   ::close(go[0]);
   ::close(reports[1]);
@@ -295,12 +301,30 @@ void PtySession::ShowOnScreen(std::string_view output) {
   vterm_input_write(vt_, output.data(), output.size());
 }
 
+void PtySession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::ioctl(master_, TIOCSWINSZ, &size) != 0)
+    ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+}
+
+void PtySession::HangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  to_terminal_.clear();
+}
+
 void PtySession::ReadTerminal() {
   char buffer[4096];
   for (;;) {
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;  // EAGAIN: all read for now
+    output_.append(buffer, static_cast<std::size_t>(count));
     vterm_input_write(vt_, buffer, static_cast<std::size_t>(count));
   }
 }

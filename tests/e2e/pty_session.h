@@ -50,13 +50,19 @@ struct RunOptions {
   std::string typed_ahead;
   // Changes the terminal's modes before the program starts, to what a user may have set.
   std::function<void(termios&)> adjust_modes;
+  // The terminal's name in TERM, for the emulator's kind; none: TERM unset.
+  std::optional<std::string> term = "xterm";
+  // Signals the program is started with ignored, as nohup does; the rest have their defaults.
+  std::vector<int> ignored_signals;
 };
 
 // The environment a run of the program gets: the test's own without its locale variables (LANG,
-// LANGUAGE, LC_*), so that only the settings named here decide the locale, then `settings`, and
-// the leak checker's suppression of a known glibc leak (see lsan_suppressions.txt).
+// LANGUAGE, LC_*) and TERM, so that only the settings named here decide the locale, then
+// `settings`, TERM as `term` says, and the leak checker's suppression of a known glibc leak (see
+// lsan_suppressions.txt).
 std::vector<std::string> ProgramEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& settings);
+    const std::vector<std::pair<std::string, std::string>>& settings,
+    const std::optional<std::string>& term = std::nullopt);
 
 // The argument and environment vectors for exec, with the strings they point into. Made before a
 // fork, so that the child needs no allocation.
@@ -88,6 +94,13 @@ class PtySession {
   // Puts output on the screen as another program on the same terminal would (a shell while the
   // program is stopped).
   void ShowOnScreen(std::string_view output);
+  // Gives the window a new size, as a user dragging its edge would: the emulator takes it, and
+  // the terminal tells the program with SIGWINCH.
+  void Resize(int rows, int columns);
+  // Closes the terminal, as a window closed by its user: the program's terminal hangs up.
+  void HangUp();
+  // Every byte the program wrote to the terminal, in order.
+  const std::string& Output() const { return output_; }
   // Keeps the terminal running until `condition` holds; false when it did not within `patience`.
   [[nodiscard]] bool WaitFor(const std::function<bool()>& condition,
                              std::chrono::milliseconds patience = kPatience);
@@ -147,6 +160,7 @@ class PtySession {
   std::string report_bytes_;  // partial report records from the mini shell
   std::vector<Cell> cursor_reports_;
   std::vector<std::string> scrolled_off_;
+  std::string output_;
   termios modes_before_{};
 };
 

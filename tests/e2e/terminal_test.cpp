@@ -124,6 +124,22 @@ TEST_P(LinePlacement, LineIsWrittenAtTheCursorAndTheInputWaitsOnTheNextRow) {
   EXPECT_TRUE(session.Running()) << session.DescribeState();
 }
 
+std::string FullRow() {
+  std::string row;
+  while (row.size() < 80) row.append("123456789_");
+  return row;
+}
+
+// A full bottom row scrolls up once for the line to start on a fresh row, and once more for the
+// line end.
+std::vector<std::string> LineAfterAFullBottomRow() {
+  std::vector<std::string> rows(21, "");
+  rows.push_back(FullRow());
+  rows.push_back(kArea);
+  rows.push_back("");
+  return rows;
+}
+
 std::vector<std::string> LineOnTheLastRows() {
   std::vector<std::string> rows(22, "");
   rows.push_back(kArea);
@@ -144,27 +160,84 @@ INSTANTIATE_TEST_SUITE_P(
                   {2, 0},
                   {}},
         // On the bottom row the line end scrolls the screen up.
-        Placement{"OnTheBottomRow", "top\x1b[24;1H", LineOnTheLastRows(), {23, 0}, {"top"}}),
+        Placement{"OnTheBottomRow", "top\x1b[24;1H", LineOnTheLastRows(), {23, 0}, {"top"}},
+        // The cursor reported in the last column, a wrap pending after a full row: the line
+        // starts on the next row, and the row's last character stays.
+        Placement{"AfterAFullRow", FullRow(), {FullRow(), kArea, ""}, {2, 0}, {}},
+        Placement{"AfterAFullBottomRow",
+                  std::string("\x1b[24;1H").append(FullRow()),
+                  LineAfterAFullBottomRow(),
+                  {23, 0},
+                  {"", ""}},
+        // Put there, with no wrap pending: the cell may hold text all the same.
+        Placement{"CursorMovedToTheLastColumn",
+                  "0123456789\x1b[1;10H\x1b[70C",
+                  {"0123456789", kArea, ""},
+                  {2, 0},
+                  {}}),
     CaseName<Placement>);
 
-// Some terminals never answer the cursor query. After waiting for the answer the program goes on
-// from the start of the bottom row; its line must then be in view, on the row above the input.
-TEST(E2eScreen, TerminalThatNeverReportsTheCursorStillShowsTheLine) {
+// --- A terminal that interprets nothing -------------------------------------------------------
+
+struct PlainCase {
+  std::string name;
+  friend void PrintTo(const PlainCase& c, std::ostream* out) { *out << c.name; }
+  std::optional<std::string> term;
+  bool answer_queries;
+  std::string queries;  // the only control sequences the program may send
+};
+
+class PlainTerminal : public ::testing::TestWithParam<PlainCase> {};
+
+// A terminal known to interpret nothing is never asked anything; one that leaves the cursor
+// query unanswered is taken to be such a terminal. Both get the line as plain text with CR LF,
+// and an editor that erases with backspace, space, backspace.
+TEST_P(PlainTerminal, GetsTextWithoutControlSequences) {
+  const PlainCase& c = GetParam();
   RunOptions options;
-  options.answer_queries = false;
+  options.term = c.term;
+  options.answer_queries = c.answer_queries;
   PtySession session(options);
-  // No query marks the start of the read here: the program asleep waiting for input, in raw
-  // mode, with the cursor at the input, does.
+  // No report marks the start of the read here: the program asleep waiting for input, in raw
+  // mode, with the line written, does.
   ASSERT_TRUE(session.WaitFor([&] {
-    return session.Cursor() == Cell{23, 0} && Raw(session.Modes()) && session.BlockedOnInput();
+    return session.Row(0) == kArea && session.Cursor() == Cell{1, 0} && Raw(session.Modes()) &&
+           session.BlockedOnInput();
   })) << session.Dump();
-  EXPECT_EQ(session.Row(22), kArea) << session.Dump();
-  ASSERT_TRUE(session.Type("ok"));
-  ASSERT_TRUE(Shows(session, 23, {"ok"}, {23, 2}));
+  ASSERT_TRUE(session.Type("abx\x7f\x1b[Dc"));
+  ASSERT_TRUE(Shows(session, 0, {kArea, "abc", ""}, {1, 3}));
   ASSERT_TRUE(session.Type("\r"));
   ASSERT_TRUE(Ends(session));
   EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+  EXPECT_TRUE(Shows(session, 0, {kArea, "abc", ""}, {2, 0}));
+  EXPECT_EQ(session.Output(), c.queries + kArea + "\r\nabx\b \bc\r\n");
   EXPECT_TRUE(SameModes(session.Modes(), session.ModesBefore()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2ePlain, PlainTerminal,
+    ::testing::Values(PlainCase{"DumbTerminal", "dumb", true, ""},
+                      PlainCase{"NoTerminalNamed", std::nullopt, true, ""},
+                      PlainCase{"EmptyTerminalName", "", true, ""},
+                      // Waits for the answer once, then writes as to the dumb terminal.
+                      PlainCase{"QueryUnanswered", "xterm", false, "\x1b[6n"}),
+    CaseName<PlainCase>);
+
+// A window of 100x50 that reports no size, after 40 rows of output: the program must find the
+// window, and write below the output rather than on a row of a window it guessed.
+TEST(E2eScreen, WindowThatReportsNoSizeIsMeasured) {
+  RunOptions options;
+  options.rows = 50;
+  options.columns = 100;
+  options.report_size = false;
+  for (int i = 1; i <= 40; ++i) options.shown_before.append(std::to_string(i)).append("\r\n");
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session, {41, 0}));
+  EXPECT_TRUE(Shows(session, 39, {"40", kArea, ""}, {41, 0}));
+  ASSERT_TRUE(session.Type(std::string(150, 'x')));
+  EXPECT_TRUE(Shows(session, 41, {std::string(100, 'x'), std::string(50, 'x'), ""}, {42, 50}))
+      << "the line wraps at the window's real width";
+  EXPECT_TRUE(session.ScrolledOff().empty());
 }
 
 TEST(E2eScreen, TypedTextIsEchoedWhileTheProgramWaits) {
@@ -227,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"EscapeClearsAWrappedLine", kWide + kWide + "yz\x1b\x1b[Dd", {"d", "", ""}, {1, 1}},
         Edit{"InsertPushesTheTailAcrossTheWrap",
              kWide + "\x1b[HY",
-             {"Y" + kWide.substr(1), "x"},
+             {std::string("Y").append(kWide, 1), "x"},
              {1, 1}},
         Edit{"BackspacePullsTheTailBackAcrossTheWrap",
              "a" + kWide + "\x1b[H\x1b[C\x7f",
@@ -460,13 +533,48 @@ TEST_P(EndingSignal, RestoresTheTerminalAndDiesOfTheSignal) {
   EXPECT_TRUE(SameModes(session.Modes(), session.ModesBefore()));
 }
 
-INSTANTIATE_TEST_SUITE_P(E2eSignals, EndingSignal,
-                         ::testing::Values(Ender{"Interrupt", SIGINT, ""},
-                                           Ender{"Terminate", SIGTERM, ""},
-                                           Ender{"HangUp", SIGHUP, ""}, Ender{"Quit", SIGQUIT, ""},
-                                           Ender{"CtrlC", SIGINT, "\x03"},
-                                           Ender{"CtrlBackslash", SIGQUIT, "\x1c"}),
-                         CaseName<Ender>);
+INSTANTIATE_TEST_SUITE_P(
+    E2eSignals, EndingSignal,
+    ::testing::Values(Ender{"Interrupt", SIGINT, ""}, Ender{"Terminate", SIGTERM, ""},
+                      Ender{"HangUp", SIGHUP, ""}, Ender{"Quit", SIGQUIT, ""},
+                      Ender{"Abort", SIGABRT, ""}, Ender{"CtrlC", SIGINT, "\x03"},
+                      Ender{"CtrlBackslash", SIGQUIT, "\x1c"},
+                      // Every other signal whose default action ends the
+                      // process, the faults among them.
+                      Ender{"User1", SIGUSR1, ""}, Ender{"User2", SIGUSR2, ""},
+                      Ender{"Alarm", SIGALRM, ""}, Ender{"VirtualAlarm", SIGVTALRM, ""},
+                      Ender{"Profiling", SIGPROF, ""}, Ender{"CpuLimit", SIGXCPU, ""},
+                      Ender{"FileSizeLimit", SIGXFSZ, ""}, Ender{"Segfault", SIGSEGV, ""},
+                      Ender{"BusError", SIGBUS, ""}, Ender{"IllegalInstruction", SIGILL, ""},
+                      Ender{"BadSystemCall", SIGSYS, ""}, Ender{"FloatingPoint", SIGFPE, ""}),
+    CaseName<Ender>);
+
+// Under nohup: a SIGHUP sent is nothing to the program, and the terminal going away is the end
+// of its input, an ordinary end.
+TEST(E2eSignals, IgnoredHangUpStaysIgnored) {
+  RunOptions options;
+  options.ignored_signals = {SIGHUP};
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session));
+  session.Signal(SIGHUP);
+  ASSERT_TRUE(session.Type("abc"));
+  ASSERT_TRUE(Shows(session, 1, {"abc"}, {1, 3}));
+  ASSERT_TRUE(session.Type("\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+}
+
+TEST(E2eSignals, HangUpWithTheSignalIgnoredIsTheEndOfInput) {
+  RunOptions options;
+  options.ignored_signals = {SIGHUP};
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session));
+  ASSERT_TRUE(session.Type("abc"));
+  ASSERT_TRUE(Shows(session, 1, {"abc"}, {1, 3}));
+  session.HangUp();
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.DescribeState();
+}
 
 struct Stopper {
   std::string name;
@@ -513,6 +621,41 @@ TEST_P(Suspend, StopRestoresTheTerminalAndContinueResumesTheLine) {
 INSTANTIATE_TEST_SUITE_P(E2eStop, Suspend,
                          ::testing::Values(Stopper{"Signal", ""}, Stopper{"CtrlZ", "\x1a"}),
                          CaseName<Stopper>);
+
+// --- The window resized while the line is read ------------------------------------------------
+
+// At 40x6, a line of 46 characters takes two rows; at 20x4 it takes three. The line is drawn
+// again from its start in the new geometry, so that typing and moving go on right, and again
+// when the window grows.
+TEST(E2eResize, LineFollowsTheWindow) {
+  RunOptions options;
+  options.rows = 6;
+  options.columns = 40;
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session));
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  ASSERT_TRUE(session.Type(typed));
+  ASSERT_TRUE(Shows(session, 1, {typed.substr(0, 40), typed.substr(40)}, {2, 6}));
+
+  session.Resize(4, 20);
+  ASSERT_TRUE(session.Type("!"));
+  EXPECT_TRUE(Shows(
+      session, 0,
+      {kArea.substr(0, 20), typed.substr(0, 20), typed.substr(20, 20), typed.substr(40) + "!"},
+      {3, 7}))
+      << "drawn in 20 columns";
+  ASSERT_TRUE(session.Type("\x1b[H\x1b[C*"));
+  EXPECT_TRUE(Shows(session, 1, {"a*" + typed.substr(1, 18)}, {1, 2}));
+
+  session.Resize(6, 60);
+  ASSERT_TRUE(session.Type("\x1b[F"));
+  const std::string line = "a*" + typed.substr(1) + "!";
+  EXPECT_TRUE(Shows(session, 1, {line, ""}, {1, static_cast<int>(line.size())}))
+      << "End goes to the end of the line drawn in 60 columns";
+  ASSERT_TRUE(session.Type("\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+}
 
 // --- A line longer than the window holds ------------------------------------------------------
 
@@ -597,7 +740,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongLine{"FillsTheWindow", 80, 24, true, 80 * 24 - 1},
         LongLine{"FillsTheWindowFromTheBottomRow", 80, 24, true, 80 * 24 - 1, "\x1b[24;1H", 23},
         // A terminal that reports no size is taken to be 80x24.
-        LongLine{"FillsTheDefaultWindowWhenNoSizeIsReported", 80, 24, false, 80 * 24 - 1},
+        LongLine{"FillsTheMeasuredWindowWhenNoSizeIsReported", 80, 24, false, 80 * 24 - 1},
+        LongLine{"FillsANarrowWindowThatReportsNoSize", 30, 10, false, 30 * 10 - 1},
         // On a large window the fixed bound of 4096 characters is reached first.
         LongLine{"StopsAtTheFixedBoundOnALargeWindow", 200, 30, true, 4096}),
     CaseName<LongLine>);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <optional>
 #include <string>
 
@@ -62,7 +63,13 @@ TEST_P(Separator, CapturedFromTheUsersLocale) {
       << "run under ctest, which points LOCPATH at the test locales";
   const LocaleEnvironment environment(c.lc_all, c.lc_numeric, c.lang);
   const std::string global_before = std::setlocale(LC_ALL, nullptr);
+  // A thread with a locale of its own must have it back, not the one used for the look-up.
+  const locale_t own = newlocale(LC_ALL_MASK, "C", locale_t{});
+  ASSERT_NE(own, locale_t{});
+  const locale_t thread_before = uselocale(own);
   realtext::CaptureDecimalSeparator();
+  EXPECT_EQ(uselocale(thread_before), own) << "the thread's locale must come back";
+  freelocale(own);
   EXPECT_EQ(realtext::DefaultFormatSettings.DecimalSeparator, c.expected);
   EXPECT_EQ(std::setlocale(LC_ALL, nullptr), global_before)
       << "the process's locale must not change";

@@ -2,12 +2,17 @@
 // The console the program writes its line to and waits on, as the program sees it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace console {
+
+// The longest line a console hands back, in bytes on a stream and in characters on a device;
+// the rest of a longer one is read and dropped (a device does not take the keys).
+inline constexpr std::size_t kMaxLineLength = 4096;
 
 class Console {
  public:

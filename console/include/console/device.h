@@ -16,10 +16,6 @@ namespace console {
 
 class Device final : public Console {
  public:
-  // The longest line the editor keeps, in characters; it is also kept short enough to fit in
-  // the window from where it starts. Keys past the limit are not taken.
-  static constexpr std::size_t kMaxLineLength = 4096;
-
   explicit Device(Screen& screen) : screen_(screen) {}
 
   // Takes the window and the colour attribute, once; call before anything else.
@@ -33,6 +29,17 @@ class Device final : public Console {
   [[nodiscard]] std::error_code ReadLine(std::string& line) override;
 
  private:
+  // The line being read: its characters and the cursor's place among them, and what the last
+  // key changed.
+  struct Editing {
+    std::vector<Glyph>& line;
+    std::size_t position = 0;
+    std::size_t redraw_from = 0;  // the first character to draw again; line's size: none
+    std::size_t old_size = 0;     // the cells the line held before the key, blanked past its end
+    bool done = false;
+  };
+
+  // Reads the cursor; text written from there never lands on a cell that may hold some.
   [[nodiscard]] std::error_code RefreshCursor();
   [[nodiscard]] std::error_code PutAtCursor(Glyph glyph);
   [[nodiscard]] std::error_code LineFeed();
@@ -40,6 +47,16 @@ class Device final : public Console {
 
   // Line editor helpers; positions count characters from the line's start.
   [[nodiscard]] std::error_code EditLine(std::vector<Glyph>& line);
+  [[nodiscard]] std::error_code Apply(Editing& edit, const Key& key);
+  void Insert(Editing& edit, Glyph glyph);
+  void EraseBefore(Editing& edit);
+  void EraseUnder(Editing& edit);
+  void Clear(Editing& edit);
+  void Move(Editing& edit, KeyCode code);
+  [[nodiscard]] std::error_code Finish(Editing& edit);
+  [[nodiscard]] std::error_code DrawAgain(Editing& edit);
+  [[nodiscard]] std::error_code FollowWindow(Editing& edit);
+  void KeepWhatFits(Editing& edit);
   [[nodiscard]] std::error_code Place(std::size_t index, Coord& cell);
   [[nodiscard]] std::error_code Redraw(const std::vector<Glyph>& line, std::size_t from,
                                        std::size_t old_size);

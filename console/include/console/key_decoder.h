@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "console/screen.h"
 
@@ -21,8 +20,6 @@ struct CursorReport {
   int column = 0;
   friend bool operator==(const CursorReport&, const CursorReport&) = default;
 };
-
-using InputEvent = std::variant<Key, CursorReport>;
 
 class KeyDecoder {
  public:
@@ -41,8 +38,8 @@ class KeyDecoder {
 
   // Longest escape sequence kept while it is incomplete; longer ones are dropped whole.
   static constexpr std::size_t kMaxSequence = 32;
-  // Decoded events waiting to be taken; past this, new ones are dropped.
-  static constexpr std::size_t kMaxEvents = 4096;
+  // Decoded keys waiting to be taken; past this, new ones are dropped.
+  static constexpr std::size_t kMaxKeys = 4096;
 
   KeyDecoder() : KeyDecoder(Options{}) {}
   explicit KeyDecoder(Options options) : options_(options) {}
@@ -55,7 +52,11 @@ class KeyDecoder {
   // partial sequence is waiting.
   std::optional<std::chrono::milliseconds> TimeLeft() const;
 
-  std::optional<InputEvent> Next();
+  // The keys, in the order they were typed.
+  std::optional<Key> Next();
+  // The latest cursor report, handed out once and apart from the keys: keys typed while a
+  // report is awaited stay queued for the editor, in order.
+  std::optional<CursorReport> TakeCursorReport();
 
  private:
   enum class Parse { Done, NeedMore };
@@ -64,12 +65,13 @@ class KeyDecoder {
   Parse ParseEscape(bool flush);
   Parse ParseUtf8(bool flush);
   void Drain(bool flush);
-  void Emit(InputEvent event);
+  void Emit(Key key);
   void EmitKey(KeyCode code) { Emit(Key{code, {}}); }
 
   Options options_;
   std::string pending_;
-  std::deque<InputEvent> events_;
+  std::deque<Key> keys_;
+  std::optional<CursorReport> report_;
   std::chrono::milliseconds idle_{0};
   bool discarding_ = false;  // inside an overlong sequence, dropping bytes up to its final byte
 };

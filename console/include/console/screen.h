@@ -34,6 +34,10 @@ struct ScreenInfo {
   Window window;
   Coord cursor;
   Attribute attribute = 0;
+  // The cursor is in the last column of a terminal, which shows it there both when it stands on
+  // that cell and when a character was just drawn there and the wrap to the next row is pending.
+  // The cell may hold text, so text written from here starts on the next row.
+  bool wrap_may_be_pending = false;
 };
 
 // One character as it is shown in one cell: its bytes in the console's encoding, at most four.
@@ -68,6 +72,7 @@ enum class KeyCode : std::uint8_t {
   End,
   EndOfInput,  // the user ended input (Ctrl-D): ends the line like Enter
   Redraw,      // the screen may have changed under the device (resumed after a stop)
+  Resize,      // the window changed size: its edges are read again and the line drawn anew
   Closed,      // the input is gone: nothing more will come
 };
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
+#include <utility>
+#include <vector>
 
 #include "posix/sys.h"
 
@@ -40,15 +42,26 @@ class FakeSys final : public posix::Sys {
   }
 
   ssize_t Write(int, const void* buffer, std::size_t size) override {
+    ++writes;
+    if (write_interruptions > 0) {
+      --write_interruptions;
+      errno = EINTR;
+      return -1;
+    }
     if (write_error) {
       errno = *write_error;
       return -1;
     }
+    if (write_takes_nothing) return 0;
     // Short writes, to show the writer goes on with the rest.
     const std::size_t n = size > 7 ? size / 2 : size;
     const std::string_view text(static_cast<const char*>(buffer), n);
     output.append(text);
-    if (answer_cursor && output.ends_with("\x1b[6n")) input.push_back(*answer_cursor);
+    if (answer_corner && output.ends_with("\x1b[9999;9999H\x1b[6n")) {
+      if (!answer_corner->empty()) input.push_back(*answer_corner);
+    } else if (answer_cursor && output.ends_with("\x1b[6n")) {
+      input.push_back(*answer_cursor);
+    }
     return static_cast<ssize_t>(n);
   }
 
@@ -95,12 +108,21 @@ class FakeSys final : public posix::Sys {
   }
 
   std::chrono::steady_clock::time_point Now() override { return now; }
+  void Pause(std::chrono::milliseconds duration) override {
+    ++pauses;
+    now += duration;
+  }
 
   // What the test sets up.
   std::deque<std::string> input;
   std::optional<std::string> answer_cursor;  // sent back for each cursor query
+  // Sent back instead for a query made with the cursor sent past the bottom-right corner; empty:
+  // that query goes unanswered.
+  std::optional<std::string> answer_corner;
   std::optional<int> read_error;
   std::optional<int> write_error;
+  int write_interruptions = 0;  // writes that fail with EINTR before the others go on
+  bool write_takes_nothing = false;
   std::optional<int> set_error;
   bool ignore_lflag = false;
   bool seekable = false;
@@ -112,6 +134,8 @@ class FakeSys final : public posix::Sys {
   int last_when = -1;
   int mode_changes = 0;
   int polls = 0;
+  int writes = 0;
+  int pauses = 0;
   bool closed = false;
   std::vector<std::pair<off_t, int>> seek_calls;
   std::chrono::steady_clock::time_point now{};
