@@ -118,14 +118,18 @@ class Harness {
   }
 
   void Write(std::string_view text) {
+    const Snapshot before = Take();
     watched_.StartCall();
     if (!Checked(device_.Write(text))) return;
     if (text.find_first_of("\r\n") != std::string_view::npos) return;
-    // Whatever scrolled or wrapped, the text ends in the cells just before the cursor.
+    // Whatever scrolled or wrapped, the text ends in the cells just before the cursor, and
+    // nothing else changed but for the scrolling.
     const int cursor = Index(memory_.Cursor());
     const auto shown = std::min(text.size(), static_cast<std::size_t>(cursor));
-    fuzz::Require(Cells(cursor - static_cast<int>(shown), cursor) == text.substr(text.size() - shown),
+    const int start = cursor - static_cast<int>(shown);
+    fuzz::Require(Cells(start, cursor) == text.substr(text.size() - shown),
                   "written text stands just before the cursor");
+    CheckOthers(before, start, cursor, false);
   }
 
   void WriteLineEnd() {
@@ -139,6 +143,7 @@ class Harness {
   void ReadLine(bool traceable) {
     const int start_column = memory_.Cursor().x;
     const bool queue_was_clean = queue_clean_;
+    const Snapshot before = Take();
     std::string line;
     watched_.StartCall();
     const bool ok = Checked(device_.ReadLine(line));
@@ -155,8 +160,11 @@ class Harness {
                                      static_cast<std::size_t>(width_));
     // A line that filled the window loses its first row to the scroll of its line end.
     const auto shown = std::min(line.size(), static_cast<std::size_t>(end));
-    fuzz::Require(Cells(end - static_cast<int>(shown), end) == line.substr(line.size() - shown),
+    const int start = end - static_cast<int>(shown);
+    fuzz::Require(Cells(start, end) == line.substr(line.size() - shown),
                   "the line read is the line shown");
+    // Past its end, what it showed while longer is blanked.
+    CheckOthers(before, start, end, true);
   }
 
  private:
@@ -166,6 +174,40 @@ class Harness {
     fuzz::Require(static_cast<bool>(error) == watched_.Failed(),
                   "a call fails exactly when a screen call failed");
     return !error;
+  }
+
+  struct Snapshot {
+    std::vector<std::string> rows;
+    int scrolls = 0;
+  };
+
+  Snapshot Take() const {
+    Snapshot snapshot;
+    for (int y = 0; y < height_; ++y) snapshot.rows.push_back(memory_.Row(y));
+    snapshot.scrolls = memory_.ScrollCount();
+    return snapshot;
+  }
+
+  // Every cell outside [from, to) shows what it showed before, moved up by the rows scrolled
+  // since, or a blank where a scroll brought a new row in; past `to` a blank is taken too when
+  // `blank_after`.
+  void CheckOthers(const Snapshot& before, int from, int to, bool blank_after) const {
+    const int scrolled = memory_.ScrollCount() - before.scrolls;
+    for (int y = 0; y < height_; ++y) {
+      const std::string row = memory_.Row(y);
+      const int old_y = y + scrolled;
+      for (int x = 0; x < width_; ++x) {
+        const int index = y * width_ + x;
+        if (index >= from && index < to) continue;
+        const char now = row[static_cast<std::size_t>(x)];
+        const char old = old_y < height_ ? before.rows[static_cast<std::size_t>(old_y)]
+                                                      [static_cast<std::size_t>(x)]
+                                         : ' ';
+        fuzz::Require(now == old || (blank_after && index >= to && now == ' '),
+                      index < from ? "cells before the text are left alone"
+                                   : "cells after the text are left alone or blanked");
+      }
+    }
   }
 
   int Index(Coord cell) const { return cell.y * width_ + cell.x; }
