@@ -9,8 +9,8 @@
 // and shows a line it has read where it was typed, with the cursor at the start of the next row.
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -200,9 +200,10 @@ class Harness {
         const int index = y * width_ + x;
         if (index >= from && index < to) continue;
         const char now = row[static_cast<std::size_t>(x)];
-        const char old = old_y < height_ ? before.rows[static_cast<std::size_t>(old_y)]
-                                                      [static_cast<std::size_t>(x)]
-                                         : ' ';
+        const char old =
+            old_y < height_
+                ? before.rows[static_cast<std::size_t>(old_y)][static_cast<std::size_t>(x)]
+                : ' ';
         fuzz::Require(now == old || (blank_after && index >= to && now == ' '),
                       index < from ? "cells before the text are left alone"
                                    : "cells after the text are left alone or blanked");
@@ -241,10 +242,9 @@ bool QueueKeys(fuzz::Input& input, MemoryScreen& screen, int width, int height) 
       screen.QueueKey({KeyCode::Char, Glyph(static_cast<char>(byte))});
       continue;
     }
-    constexpr KeyCode kKeys[] = {KeyCode::Enter, KeyCode::Backspace, KeyCode::Delete,
-                                 KeyCode::Escape, KeyCode::Left, KeyCode::Right,
-                                 KeyCode::Home, KeyCode::End, KeyCode::EndOfInput,
-                                 KeyCode::Redraw};
+    constexpr KeyCode kKeys[] = {
+        KeyCode::Enter, KeyCode::Backspace, KeyCode::Delete, KeyCode::Escape,     KeyCode::Left,
+        KeyCode::Right, KeyCode::Home,      KeyCode::End,    KeyCode::EndOfInput, KeyCode::Redraw};
     const unsigned choice = byte % 16u;
     if (choice < std::size(kKeys)) {
       const KeyCode code = kKeys[choice];

@@ -46,7 +46,8 @@ class Harness {
     // After a pause, with nothing half-read, printable text is taken as it is typed.
     const bool fresh = !hoard_ && idle_ >= options_.escape_timeout && !decoder_.TimeLeft();
     bool printable = true;
-    for (const char c : bytes) printable = printable && fuzz::PrintableAscii(static_cast<unsigned char>(c));
+    for (const char c : bytes)
+      printable = printable && fuzz::PrintableAscii(static_cast<unsigned char>(c));
     decoder_.Feed(bytes);
     idle_ = milliseconds{0};
     CheckTimeLeft(false);

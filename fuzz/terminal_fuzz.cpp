@@ -9,6 +9,7 @@
 // window, index on the bottom line or the cursor query, and text never lands past the right
 // edge; a call fails exactly when a system call failed in a way that must be reported; between
 // calls the terminal has its own modes; and a line read is nothing but text.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <utility>
 
 #include "console/device.h"
 #include "fuzz_input.h"
@@ -49,6 +51,18 @@ class OutputChecker {
   }
   // After a failed write the rest of a sequence may be missing: stop reading.
   void Abandon() { abandoned_ = true; }
+
+  // Where the terminal's cursor is, 1-based as a report has it, when that is known.
+  std::optional<std::pair<int, int>> Position() const {
+    if (!row_ || !column_ || columns_ == 0) return std::nullopt;
+    return std::pair{*row_ + 1, std::min(*column_, columns_ - 1) + 1};
+  }
+  // The input may have told the backend the cursor is anywhere: judge its moves only from the
+  // next cursor position on.
+  void Forget() {
+    row_.reset();
+    column_.reset();
+  }
 
   void Take(std::string_view bytes) {
     if (abandoned_) return;
@@ -194,13 +208,25 @@ class FuzzSys final : public console::posix::Sys {
         failed_ = true;
         return Error(EBADF);
       case 15: {
-        // A cursor report, whether or not one was asked for, with any numbers in it.
-        const std::string report = "\x1b[" + std::to_string(input_.Word() + input_.Byte()) + ';' +
-                                   std::to_string(input_.Word() + input_.Byte()) + 'R';
+        // A cursor report, whether or not one was asked for: the true position, or any numbers.
+        const std::optional<std::pair<int, int>> position = checker_.Position();
+        std::pair<unsigned, unsigned> numbers;
+        if (position && (input_.Byte() & 1) == 0) {
+          numbers = {static_cast<unsigned>(position->first),
+                     static_cast<unsigned>(position->second)};
+        } else {
+          numbers = {input_.Word() + input_.Byte(), input_.Word() + input_.Byte()};
+          checker_.Forget();
+        }
+        const std::string report =
+            "\x1b[" + std::to_string(numbers.first) + ';' + std::to_string(numbers.second) + 'R';
         return Deliver(buffer, size, report);
       }
-      default:
-        return Deliver(buffer, size, input_.Bytes(1 + choice * 7));
+      default: {
+        const std::string_view bytes = input_.Bytes(1 + choice * 7);
+        if (bytes.find('\x1b') != std::string_view::npos) checker_.Forget();
+        return Deliver(buffer, size, bytes);
+      }
     }
   }
 
@@ -317,9 +343,9 @@ void Run(fuzz::Input& input) {
   OutputChecker checker(utf8);
   FuzzSys sys(input, checker);
   if ((options & 2) == 0) {
-    sys.SetWindow(winsize{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
-                          0, 0},
-                  false);
+    sys.SetWindow(
+        winsize{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0},
+        false);
     checker.SetWindow(columns, rows);
   } else {
     sys.SetWindow(std::nullopt, (options & 4) != 0);
@@ -337,8 +363,7 @@ void Run(fuzz::Input& input) {
       for (int round = 0; round < 2 && ended_cleanly; ++round) {
         std::string line;
         ended_cleanly = Checked(device.Write(" 2.000000000E+02"), sys) &&
-                        Checked(device.WriteLineEnd(), sys) &&
-                        Checked(device.ReadLine(line), sys);
+                        Checked(device.WriteLineEnd(), sys) && Checked(device.ReadLine(line), sys);
         fuzz::Require(fuzz::IsText(line, utf8), "a line read is nothing but text");
       }
     }
