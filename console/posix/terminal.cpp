@@ -150,6 +150,12 @@ std::error_code Terminal::Pump(int timeout_ms) {
 }
 
 std::error_code Terminal::QueryCursor(std::optional<Coord>& reported) {
+  // A report that came before the query is no answer to it (a second answer to an earlier one,
+  // or one nobody asked for): only the keys among what is queued are kept.
+  while (std::optional<InputEvent> event = decoder_.Next()) {
+    const Key* key = std::get_if<Key>(&*event);
+    if (key != nullptr && typed_ahead_.size() < kMaxTypedAhead) typed_ahead_.push_back(*key);
+  }
   output_ += vt::kReportCursor;
   if (std::error_code error = Flush()) return error;
   const auto deadline = sys_.Now() + options_.report_timeout;
