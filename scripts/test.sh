@@ -43,7 +43,7 @@ build_and_test() {
 # build/fuzz/artifacts/, and the end of the fuzzer's report is shown.
 fuzz_targets() {
   local target log_file status=0
-  cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" || return
+  cmake --preset fuzz -DSHAPES_BUILD_TESTS=ON >/dev/null && cmake --build --preset fuzz -j "$jobs" || return
   mkdir -p build/fuzz/artifacts
   for target in key_decoder device terminal; do
     mkdir -p "build/fuzz/corpus/$target"
