@@ -3,8 +3,9 @@
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
 # build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the build with
 # clang, the 64-bit Windows build with its tests run under wine, and the Linux builds for arm64
-# and for big-endian s390x with their tests run under qemu-user. JOBS sets the number of build
-# and test jobs (default: all cores).
+# and for big-endian s390x with their tests run under qemu-user; then runs each fuzz target for a
+# while. JOBS sets the number of build and test jobs (default: all cores), FUZZ_SECONDS how long
+# each fuzz target runs (default 20).
 #
 # A failing build or test run does not stop the others; the run ends with a line per build saying
 # whether it passed and how long it took, and exits non-zero when any of them failed.
@@ -13,8 +14,9 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" clang libgtest-dev libgmock-dev libvterm-dev pkg-config \
   locales libbenchmark-dev libfmt-dev "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux \
-  "${LINUX_CROSS_PACKAGES[@]}"
+  "${LINUX_CROSS_PACKAGES[@]}" libclang-rt-14-dev
 jobs=${JOBS:-$(nproc)}
+fuzz_seconds=${FUZZ_SECONDS:-20}
 
 # The tests share a wineserver per prefix, which outlives them by design; stop them when done.
 # shellcheck disable=SC2317  # reached through the trap, which shellcheck misses before an exit
@@ -35,6 +37,29 @@ build_and_test() {
   cmake --preset "$preset" -DSHAPES_BUILD_TESTS=ON >/dev/null &&
     cmake --build --preset "$preset" -j "$jobs" &&
     ctest --preset "$preset" -j "$jobs" | tee "$log"
+}
+
+# Builds the fuzz targets and runs each for fuzz_seconds, from its seed corpus and what earlier
+# runs added to it in the build tree. An input that breaks a target is kept in
+# build/fuzz/artifacts/, and the end of the fuzzer's report is shown.
+fuzz_targets() {
+  local target log_file status=0
+  cmake --preset fuzz -DSHAPES_BUILD_TESTS=ON >/dev/null && cmake --build --preset fuzz -j "$jobs" || return
+  mkdir -p build/fuzz/artifacts
+  for target in key_decoder device terminal; do
+    mkdir -p "build/fuzz/corpus/$target"
+    log_file=build/fuzz/$target.log
+    if "build/fuzz/fuzz/${target}_fuzz" -max_total_time="$fuzz_seconds" -timeout=10 \
+      -dict=fuzz/escape_sequences.dict -artifact_prefix="build/fuzz/artifacts/$target-" \
+      -print_final_stats=1 "build/fuzz/corpus/$target" "fuzz/corpus/$target" >"$log_file" 2>&1; then
+      echo "$target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log_file" | tail -n 1)"
+    else
+      echo "$target: FAILED (whole report in $log_file)"
+      tail -n 30 "$log_file"
+      status=1
+    fi
+  done
+  return "$status"
 }
 
 # ctest's own count of each build, added up for the closing line.
@@ -66,6 +91,16 @@ for preset in release asan clang windows linux-arm64 linux-s390x; do
   summary+=("$preset: $result in $((SECONDS - start)) s")
 done
 rm -f "$log"
+
+echo "== fuzz"
+start=$SECONDS
+if fuzz_targets; then
+  result=passed
+else
+  result=failed
+  failed=1
+fi
+summary+=("fuzz: $result in $((SECONDS - start)) s")
 
 echo
 printf '%s\n' "${summary[@]}"

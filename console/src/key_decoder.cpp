@@ -67,11 +67,14 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 void KeyDecoder::Elapse(std::chrono::milliseconds elapsed) {
   idle_ += elapsed;
-  if (!pending_.empty() && idle_ >= options_.escape_timeout) Drain(true);
+  if (idle_ < options_.escape_timeout) return;
+  // A pause ends a runaway sequence as it ends a short one: what is typed after it is new keys.
+  discarding_ = false;
+  if (!pending_.empty()) Drain(true);
 }
 
 std::optional<std::chrono::milliseconds> KeyDecoder::TimeLeft() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && !discarding_) return std::nullopt;
   return idle_ >= options_.escape_timeout ? std::chrono::milliseconds{0}
                                           : options_.escape_timeout - idle_;
 }

@@ -160,6 +160,16 @@ TEST(KeyDecoder, RunawaySequenceIsDroppedAndMemoryStaysBounded) {
   EXPECT_EQ(Drain(decoder), std::vector<Key>{C("x")});
 }
 
+TEST(KeyDecoder, PauseEndsARunawaySequenceThatNeverGotItsFinalByte) {
+  KeyDecoder decoder(KeyDecoder::Options{.escape_timeout = 50ms});
+  decoder.Feed("\x1b[" + std::string(100, '1'));
+  EXPECT_EQ(decoder.TimeLeft(), 50ms) << "a reader must wait for the pause, not for ever";
+  decoder.Elapse(50ms);
+  EXPECT_FALSE(decoder.TimeLeft().has_value());
+  decoder.Feed("hi");  // 'h' would end the sequence, were it still going
+  EXPECT_EQ(Drain(decoder), (std::vector<Key>{C("h"), C("i")}));
+}
+
 TEST(KeyDecoder, QueueOfUntakenKeysIsBounded) {
   KeyDecoder decoder;
   decoder.Feed(std::string(KeyDecoder::kMaxKeys + 100, 'a'));

@@ -129,6 +129,18 @@ TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {
   EXPECT_EQ(seen, "ab<right>c");
 }
 
+TEST_F(TerminalTest, ReportQueuedBeforeTheQueryIsNoAnswerToIt) {
+  sys.answer_cursor = "\x1b[2;2R\x1b[9;9R";  // one answer too many
+  Terminal& t = Make();
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.cursor, (Coord{1, 1}));
+  sys.answer_cursor = "\x1b[3;4R";
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.cursor, (Coord{3, 2})) << "the stale report must not answer the second query";
+}
+
 TEST_F(TerminalTest, UnansweredQueryTimesOutOnceAndIsNotAskedAgain) {
   sys.answer_cursor.reset();
   Terminal::Options options;

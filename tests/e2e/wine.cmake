@@ -16,6 +16,8 @@ add_test(NAME e2e.wine.terminal
 add_test(NAME e2e.wine.filter
   COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_filter_test.sh ${WINE_RUN} ${WINE_PREFIX} $<TARGET_FILE:shapes>)
 set_tests_properties(e2e.wine.terminal e2e.wine.filter PROPERTIES TIMEOUT 120 LABELS "e2e;wine")
+# Its first step alone may wait a minute for a new wine prefix.
+set_tests_properties(e2e.wine.terminal PROPERTIES TIMEOUT 180)
 
 find_program(MINGW_OBJDUMP ${MINGW_PREFIX}-objdump REQUIRED)
 add_test(NAME e2e.windows.imports

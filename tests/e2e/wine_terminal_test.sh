@@ -36,19 +36,29 @@ row() { screen | sed -n "$(($1 + 1))p"; }
 history() { tmux_ capture-pane -p -S - -t e2e | sed 's/ *$//'; }
 cursor() { tmux_ display -p -t e2e '#{cursor_x},#{cursor_y}'; }
 
-# wait_for WHAT COMMAND...: polls until COMMAND succeeds, for at most 10 seconds.
-wait_for() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + 10))
+# Microseconds since the epoch, from bash's own real-time clock. $SECONDS counts whole seconds
+# from a start that is not aligned with them, so a deadline of SECONDS + 10 may come after 9.
+# The locale may spell the clock's decimal point as a comma: only the digits are kept.
+now_us() { printf '%s' "${EPOCHREALTIME//[!0-9]/}"; }
+
+# wait_for_within LIMIT WHAT COMMAND...: polls until COMMAND succeeds, for at most LIMIT seconds.
+wait_for_within() {
+  local limit=$1 what=$2
+  shift 2
+  local deadline=$(($(now_us) + limit * 1000000))
   until "$@"; do
-    if [ $SECONDS -ge $deadline ]; then
-      fail "$what"
+    if [ "$(now_us)" -ge "$deadline" ]; then
+      fail "$what (after ${limit} s)"
       return 1
     fi
     sleep 0.05
   done
 }
+# wait_for WHAT COMMAND...: the same, for at most 10 seconds.
+wait_for() { wait_for_within 10 "$@"; }
+# The first program started may have to wait for the wine prefix to be made, which on a cold
+# machine with two cores and other tests running beside takes several times the usual start.
+first_start_limit=60
 row_is() { [ "$(row "$1")" = "$2" ]; }
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 ended() { [ -s "$work/status" ]; }
@@ -81,7 +91,8 @@ start() {
 
 editing() {
   start "$program" ignored arguments
-  wait_for "the area line is shown at the cursor" row_is 0 " 2.000000000E+02" || return
+  wait_for_within "$first_start_limit" "the area line is shown at the cursor" \
+    row_is 0 " 2.000000000E+02" || return
   wait_for "the cursor stands at the start of the next line" cursor_is "0,1" || return
   sleep 0.5
   if ended; then fail "the program ended before Enter"; return; fi

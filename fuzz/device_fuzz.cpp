@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+// The console device on the in-memory screen: any window, writes, line reads with any keys,
+// the cursor moved by others, redraws, and failures of any screen call.
+//
+// Input: the window's width and height and the cursor's cell, then operations until the input
+// ends (see Run). Checked, through a screen that watches every call: the device draws only
+// inside the window and only between BeginIo and EndIo, returns to no I/O after each call,
+// reports an error exactly when a screen call failed, leaves written text just before the cursor,
+// and shows a line it has read where it was typed, with the cursor at the start of the next row.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "console/device.h"
+#include "fuzz_input.h"
+#include "support/memory_screen.h"
+
+namespace {
+
+using console::Attribute;
+using console::Coord;
+using console::Device;
+using console::Glyph;
+using console::Key;
+using console::KeyCode;
+using console::MemoryScreen;
+using console::Screen;
+using console::ScreenInfo;
+using console::Window;
+
+constexpr int kMaxWidth = 200;
+constexpr int kMaxHeight = 60;
+
+// Passes every call on to the memory screen, and checks how the device uses it.
+class WatchedScreen final : public Screen {
+ public:
+  WatchedScreen(MemoryScreen& screen, Window window) : screen_(screen), window_(window) {}
+
+  // Called before each device call; after it, whether a screen call failed meanwhile.
+  void StartCall() { failed_ = false; }
+  bool Failed() const { return failed_; }
+  int Depth() const { return depth_; }
+
+  std::error_code BeginIo() override {
+    fuzz::Require(depth_ == 0, "BeginIo is not nested");
+    const std::error_code error = Watch(screen_.BeginIo());
+    if (!error) ++depth_;
+    return error;
+  }
+  std::error_code EndIo() override {
+    fuzz::Require(depth_ == 1, "EndIo follows a BeginIo that succeeded");
+    --depth_;
+    return Watch(screen_.EndIo());
+  }
+  std::error_code GetInfo(ScreenInfo& info) override {
+    InIo("GetInfo");
+    return Watch(screen_.GetInfo(info));
+  }
+  std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override {
+    InIo("PutGlyph");
+    Inside(cell, "a glyph goes into a cell of the window");
+    return Watch(screen_.PutGlyph(cell, glyph, attribute));
+  }
+  std::error_code SetCursor(Coord cell) override {
+    InIo("SetCursor");
+    Inside(cell, "the cursor goes to a cell of the window");
+    return Watch(screen_.SetCursor(cell));
+  }
+  std::error_code ScrollUp(const Window& window, Attribute fill) override {
+    InIo("ScrollUp");
+    fuzz::Require(window == window_, "the device scrolls the whole window");
+    return Watch(screen_.ScrollUp(window, fill));
+  }
+  std::error_code ReadKey(Key& key) override {
+    InIo("ReadKey");
+    return Watch(screen_.ReadKey(key));
+  }
+
+ private:
+  std::error_code Watch(std::error_code error) {
+    if (error) failed_ = true;
+    return error;
+  }
+  void InIo(std::string_view call) const {
+    if (depth_ != 1) fuzz::Fail(std::string(call) + " is called between BeginIo and EndIo");
+  }
+  void Inside(Coord cell, std::string_view what) const {
+    fuzz::Require(cell.x >= window_.left && cell.x <= window_.right && cell.y >= window_.top &&
+                      cell.y <= window_.bottom,
+                  what);
+  }
+
+  MemoryScreen& screen_;
+  Window window_;
+  bool failed_ = false;
+  int depth_ = 0;
+};
+
+class Harness {
+ public:
+  Harness(int width, int height)
+      : width_(width),
+        height_(height),
+        memory_(width, height, 0x07),
+        watched_(memory_, Window{0, 0, width - 1, height - 1}),
+        device_(watched_) {}
+
+  MemoryScreen& Memory() { return memory_; }
+
+  bool Bind() {
+    watched_.StartCall();
+    return Checked(device_.Bind());
+  }
+
+  void Write(std::string_view text) {
+    const Snapshot before = Take();
+    watched_.StartCall();
+    if (!Checked(device_.Write(text))) return;
+    if (text.find_first_of("\r\n") != std::string_view::npos) return;
+    // Whatever scrolled or wrapped, the text ends in the cells just before the cursor, and
+    // nothing else changed but for the scrolling.
+    const int cursor = Index(memory_.Cursor());
+    const auto shown = std::min(text.size(), static_cast<std::size_t>(cursor));
+    const int start = cursor - static_cast<int>(shown);
+    fuzz::Require(Cells(start, cursor) == text.substr(text.size() - shown),
+                  "written text stands just before the cursor");
+    CheckOthers(before, start, cursor, false);
+  }
+
+  void WriteLineEnd() {
+    watched_.StartCall();
+    if (!Checked(device_.WriteLineEnd())) return;
+    fuzz::Require(memory_.Cursor().x == 0, "a line end leaves the cursor in the first column");
+  }
+
+  // Reads a line from keys queued by the caller. `traceable`: the keys hold no redraw, so the
+  // line stays where it started, and they end with Enter or Ctrl-D.
+  void ReadLine(bool traceable) {
+    const int start_column = memory_.Cursor().x;
+    const bool queue_was_clean = queue_clean_;
+    const Snapshot before = Take();
+    std::string line;
+    watched_.StartCall();
+    const bool ok = Checked(device_.ReadLine(line));
+    // A failed read leaves its later keys queued for the next one.
+    queue_clean_ = ok;
+    fuzz::Require(line.size() <= Device::kMaxLineLength, "a line holds at most its limit");
+    if (!ok || !traceable || !queue_was_clean || height_ < 2) return;
+    // Ended, the line's last row is just above the cursor, and its end where its start column
+    // and its length put it.
+    const Coord cursor = memory_.Cursor();
+    fuzz::Require(cursor.x == 0, "an ended line leaves the cursor in the first column");
+    const int end = (cursor.y - 1) * width_ +
+                    static_cast<int>((static_cast<std::size_t>(start_column) + line.size()) %
+                                     static_cast<std::size_t>(width_));
+    // A line that filled the window loses its first row to the scroll of its line end.
+    const auto shown = std::min(line.size(), static_cast<std::size_t>(end));
+    const int start = end - static_cast<int>(shown);
+    fuzz::Require(Cells(start, end) == line.substr(line.size() - shown),
+                  "the line read is the line shown");
+    // Past its end, what it showed while longer is blanked.
+    CheckOthers(before, start, end, true);
+  }
+
+ private:
+  bool Checked(std::error_code error) {
+    fuzz::Require(watched_.Depth() == 0 && memory_.IoDepth() == 0,
+                  "every call ends with the screen's I/O ended");
+    fuzz::Require(static_cast<bool>(error) == watched_.Failed(),
+                  "a call fails exactly when a screen call failed");
+    return !error;
+  }
+
+  struct Snapshot {
+    std::vector<std::string> rows;
+    int scrolls = 0;
+  };
+
+  Snapshot Take() const {
+    Snapshot snapshot;
+    for (int y = 0; y < height_; ++y) snapshot.rows.push_back(memory_.Row(y));
+    snapshot.scrolls = memory_.ScrollCount();
+    return snapshot;
+  }
+
+  // Every cell outside [from, to) shows what it showed before, moved up by the rows scrolled
+  // since, or a blank where a scroll brought a new row in; past `to` a blank is taken too when
+  // `blank_after`.
+  void CheckOthers(const Snapshot& before, int from, int to, bool blank_after) const {
+    const int scrolled = memory_.ScrollCount() - before.scrolls;
+    for (int y = 0; y < height_; ++y) {
+      const std::string row = memory_.Row(y);
+      const int old_y = y + scrolled;
+      for (int x = 0; x < width_; ++x) {
+        const int index = y * width_ + x;
+        if (index >= from && index < to) continue;
+        const char now = row[static_cast<std::size_t>(x)];
+        const char old =
+            old_y < height_
+                ? before.rows[static_cast<std::size_t>(old_y)][static_cast<std::size_t>(x)]
+                : ' ';
+        fuzz::Require(now == old || (blank_after && index >= to && now == ' '),
+                      index < from ? "cells before the text are left alone"
+                                   : "cells after the text are left alone or blanked");
+      }
+    }
+  }
+
+  int Index(Coord cell) const { return cell.y * width_ + cell.x; }
+
+  // The glyphs of the cells from index `from` to before `to`, in reading order.
+  std::string Cells(int from, int to) const {
+    std::string text;
+    std::string row;
+    for (int i = from; i < to; ++i) {
+      if (i == from || i % width_ == 0) row = memory_.Row(i / width_);
+      text += row[static_cast<std::size_t>(i % width_)];
+    }
+    return text;
+  }
+
+  int width_;
+  int height_;
+  MemoryScreen memory_;
+  WatchedScreen watched_;
+  Device device_;
+  bool queue_clean_ = true;
+};
+
+// Queues the keys of one line read; says whether the read is traceable (see ReadLine).
+bool QueueKeys(fuzz::Input& input, MemoryScreen& screen, int width, int height) {
+  bool redrawn = false;
+  const int count = input.Byte();
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t byte = input.Byte();
+    if (byte >= 0x20 && byte < 0x7F) {
+      screen.QueueKey({KeyCode::Char, Glyph(static_cast<char>(byte))});
+      continue;
+    }
+    constexpr KeyCode kKeys[] = {
+        KeyCode::Enter, KeyCode::Backspace, KeyCode::Delete, KeyCode::Escape,     KeyCode::Left,
+        KeyCode::Right, KeyCode::Home,      KeyCode::End,    KeyCode::EndOfInput, KeyCode::Redraw};
+    const unsigned choice = byte % 16u;
+    if (choice < std::size(kKeys)) {
+      const KeyCode code = kKeys[choice];
+      screen.QueueKey({code, {}});
+      redrawn = redrawn || code == KeyCode::Redraw;
+      if (code == KeyCode::Enter || code == KeyCode::EndOfInput) return !redrawn;
+    } else if (choice < 12) {
+      // Somebody else moves the cursor; the device sees it only on a redraw.
+      screen.QueueCursorMove({input.Range(0, width - 1), input.Range(0, height - 1)});
+    } else if (choice < 14) {
+      // A paste, long enough to reach the line's limits.
+      const Glyph glyph(static_cast<char>('a' + choice));
+      for (int n = input.Range(0, 5000); n > 0; --n) screen.QueueKey({KeyCode::Char, glyph});
+    } else {
+      screen.QueueKey({KeyCode::Char, Glyph(static_cast<char>(byte | 0x80))});
+    }
+  }
+  return false;  // ends without Enter: the queue runs dry
+}
+
+void Run(fuzz::Input& input) {
+  const int width = input.Range(1, kMaxWidth);
+  const int height = input.Range(1, kMaxHeight);
+  Harness harness(width, height);
+  MemoryScreen& screen = harness.Memory();
+  screen.PlaceCursor({input.Range(0, width - 1), input.Range(0, height - 1)});
+  if (!harness.Bind()) return;
+  while (!input.Empty()) {
+    switch (input.Byte() % 8) {
+      case 0:
+      case 1:
+        harness.Write(input.Bytes(input.Byte() % 81u));
+        break;
+      case 2:
+        harness.WriteLineEnd();
+        break;
+      case 3:
+      case 4:
+      case 5:
+        harness.ReadLine(QueueKeys(input, screen, width, height));
+        break;
+      case 6: {
+        const auto operation = static_cast<MemoryScreen::Operation>(input.Byte() % 7);
+        screen.FailOn(operation, std::errc::io_error, input.Range(1, 16));
+        break;
+      }
+      default:
+        screen.PlaceCursor({input.Range(0, width - 1), input.Range(0, height - 1)});
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input input(data, size);
+  Run(input);
+  return 0;
+}

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// The key decoder fed any bytes with any gaps between them.
+//
+// Input: one byte of options (bit 0: single-byte encoding, bit 1: a cell test that refuses some
+// characters, bit 2: events left queued until the end, bits 3 to 7: the Escape time-out in steps
+// of 8 ms), then bytes to feed. 0xFF followed by a byte N is a gap of N ms (0xFF 0xFF feeds 0xFF).
+//
+// Checked: every character handed out is a whole, printable one that passes the cell test; the
+// decoder never makes up the keys that only a screen sends; the queue stays bounded; the time
+// left never exceeds the time-out and is gone once a time-out has passed; and after a pause,
+// printable text that nothing precedes comes through exactly as typed.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "console/key_decoder.h"
+#include "fuzz_input.h"
+#include "text.h"
+
+namespace {
+
+using console::CursorReport;
+using console::InputEvent;
+using console::Key;
+using console::KeyCode;
+using console::KeyDecoder;
+using std::chrono::milliseconds;
+
+constexpr unsigned char kGap = 0xFF;
+
+// The cell test of the fuzzed decoder: it refuses the letters of a few scripts, so that both of
+// its answers are seen.
+bool NotGreek(char32_t code) { return code < 0x370 || code > 0x3FF; }
+
+class Harness {
+ public:
+  explicit Harness(std::uint8_t options) : options_(MakeOptions(options)), decoder_(options_) {
+    hoard_ = (options & 4) != 0;
+  }
+
+  void Feed(std::string_view bytes) {
+    // After a pause, with nothing half-read, printable text is taken as it is typed.
+    const bool fresh = !hoard_ && idle_ >= options_.escape_timeout && !decoder_.TimeLeft();
+    bool printable = true;
+    for (const char c : bytes)
+      printable = printable && fuzz::PrintableAscii(static_cast<unsigned char>(c));
+    decoder_.Feed(bytes);
+    idle_ = milliseconds{0};
+    CheckTimeLeft(false);
+    if (hoard_) return;
+    const std::string taken = TakeText();
+    if (fresh && printable && !decoder_.TimeLeft()) {
+      fuzz::Require(taken == bytes, "printable text after a pause comes through as typed");
+    }
+  }
+
+  void Elapse(milliseconds gap) {
+    decoder_.Elapse(gap);
+    idle_ += gap;
+    CheckTimeLeft(true);
+    if (!hoard_) TakeText();
+  }
+
+  void Finish() {
+    Elapse(options_.escape_timeout);
+    TakeText();
+  }
+
+ private:
+  static KeyDecoder::Options MakeOptions(std::uint8_t bits) {
+    KeyDecoder::Options options;
+    options.encoding =
+        (bits & 1) != 0 ? KeyDecoder::Encoding::SingleByte : KeyDecoder::Encoding::Utf8;
+    if ((bits & 2) != 0) options.single_cell = NotGreek;
+    options.escape_timeout = milliseconds{(bits >> 3) * 8};
+    return options;
+  }
+
+  void CheckTimeLeft(bool elapsed) {
+    const std::optional<milliseconds> left = decoder_.TimeLeft();
+    if (!left) return;
+    fuzz::Require(*left >= milliseconds{0} && *left <= options_.escape_timeout,
+                  "the time left lies within the Escape time-out");
+    fuzz::Require(!elapsed || idle_ < options_.escape_timeout,
+                  "nothing stays half-read once the time-out has passed");
+  }
+
+  void CheckCharacter(const Key& key) {
+    const std::string_view bytes = key.glyph.View();
+    if (options_.encoding == KeyDecoder::Encoding::SingleByte) {
+      fuzz::Require(bytes.size() == 1, "a single-byte character is one byte");
+      const auto byte = static_cast<unsigned char>(bytes[0]);
+      fuzz::Require(fuzz::Printable(byte), "a single-byte character is printable");
+      return;
+    }
+    const std::optional<char32_t> code = fuzz::DecodeOne(bytes);
+    fuzz::Require(code.has_value(), "a character is one whole, valid UTF-8 sequence");
+    fuzz::Require(fuzz::Printable(*code), "a character is printable");
+    if (options_.single_cell != nullptr) {
+      fuzz::Require(options_.single_cell(*code), "a character passes the cell test");
+    }
+  }
+
+  // Takes every queued event, checks each, and hands back the characters among them.
+  std::string TakeText() {
+    std::string text;
+    std::size_t count = 0;
+    while (std::optional<InputEvent> event = decoder_.Next()) {
+      ++count;
+      fuzz::Require(count <= KeyDecoder::kMaxEvents, "the event queue stays bounded");
+      if (std::holds_alternative<CursorReport>(*event)) {
+        text += '\x1b';  // not text: spoils an expected run of it
+        continue;
+      }
+      const Key& key = std::get<Key>(*event);
+      fuzz::Require(key.code != KeyCode::Redraw && key.code != KeyCode::Closed,
+                    "the decoder hands out only keys that bytes stand for");
+      if (key.code == KeyCode::Char) {
+        CheckCharacter(key);
+        text += key.glyph.View();
+      } else {
+        text += '\x1b';
+      }
+    }
+    return text;
+  }
+
+  KeyDecoder::Options options_;
+  KeyDecoder decoder_;
+  bool hoard_ = false;
+  milliseconds idle_{1'000'000};  // long before the first byte
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input input(data, size);
+  Harness harness(input.Byte());
+  std::string chunk;
+  while (!input.Empty()) {
+    const std::uint8_t byte = input.Byte();
+    if (byte != kGap) {
+      chunk += static_cast<char>(byte);
+      continue;
+    }
+    const std::uint8_t gap = input.Byte();
+    if (gap == kGap) {
+      chunk += static_cast<char>(kGap);
+      continue;
+    }
+    if (!chunk.empty()) harness.Feed(chunk);
+    chunk.clear();
+    harness.Elapse(milliseconds{gap});
+  }
+  if (!chunk.empty()) harness.Feed(chunk);
+  harness.Finish();
+  return 0;
+}
