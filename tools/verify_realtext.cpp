@@ -377,11 +377,11 @@ int main(int argc, char** argv) {
   for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
     paths += (paths.empty() ? "" : ", ") + std::string(realtext::BulkPathName(path));
   }
-  std::printf(
-      "verify-realtext: bit patterns 0x%08llX..0x%08llX (%llu) on %u threads; bulk paths: %s\n",
-      static_cast<unsigned long long>(options.first),
-      static_cast<unsigned long long>(options.first + options.count - 1),
-      static_cast<unsigned long long>(options.count), threads, paths.c_str());
+  std::printf("verify-realtext: bit patterns 0x%08llX..0x%08llX (%llu) on %u threads\n",
+              static_cast<unsigned long long>(options.first),
+              static_cast<unsigned long long>(options.first + options.count - 1),
+              static_cast<unsigned long long>(options.count), threads);
+  std::printf("bulk paths: %s\n", paths.c_str());
   std::fflush(stdout);
 
   Verifier verifier(options);
