@@ -209,8 +209,6 @@ class Verifier {
                                                     kDelimiter, point, realtext::BulkPath::Scalar);
       char* const comma_at = realtext::FloatToStr_n(ours.comma.data(), values.data(), size,
                                                     kDelimiter, comma, realtext::BulkPath::Scalar);
-      FindEnds(ours.point.data(), point_at, ours.point_ends);
-      FindEnds(ours.comma.data(), comma_at, ours.comma_ends);
       // The bulk writers on each path must lay out the same texts.
       for (const realtext::BulkPath path : paths_) {
         if (path == realtext::BulkPath::Scalar) continue;
@@ -229,7 +227,10 @@ class Verifier {
       }
       const double ours_done = ThreadCpuSeconds();
 
-      // Then the reference and the comparison with the one-value writers.
+      // Then the reference and the comparison with the one-value writers, whose general texts
+      // are read in turn, each up to its delimiter.
+      const char* point_text = ours.point.data();
+      const char* comma_text = ours.comma.data();
       for (std::size_t i = 0; i < size; ++i) {
         const auto bits = static_cast<std::uint32_t>(begin + i);
         const reference::Text default_form = reference::DefaultText(bits);
@@ -241,11 +242,16 @@ class Verifier {
         if (separator_at != reference::Text::npos) general_comma[separator_at] = ',';
         const std::string_view our_default(ours.defaults.data() + i * realtext::kDefaultFormLength,
                                            realtext::kDefaultFormLength);
-        const std::string_view our_point = Piece(ours.point.data(), ours.point_ends, i);
-        const std::string_view our_comma = Piece(ours.comma.data(), ours.comma_ends, i);
         const bool agree = our_default == default_form.view() &&
-                           our_point == general_point.view() && our_comma == general_comma.view();
-        if (agree) continue;
+                           IsNext(point_text, general_point.view()) &&
+                           IsNext(comma_text, general_comma.view());
+        if (agree) {
+          point_text += general_point.size() + 1;
+          comma_text += general_comma.size() + 1;
+          continue;
+        }
+        const std::string_view our_point = TakeNext(point_text, point_at);
+        const std::string_view our_comma = TakeNext(comma_text, comma_at);
         ++mismatches;
         if (found.size() >= kShownMismatches) continue;  // later chunks hold larger patterns
         if (our_default != default_form.view()) {
@@ -294,24 +300,32 @@ class Verifier {
     }
   }
 
-  // The i-th general text of a chunk, without its delimiter.
-  static std::string_view Piece(const char* texts, const std::vector<std::size_t>& ends,
-                                std::size_t i) {
-    const std::size_t from = i == 0 ? 0 : ends[i - 1];
-    return {texts + from, ends[i] - from - 1};
+  // Whether the delimited text at `at` is `expected`.
+  static bool IsNext(const char* at, std::string_view expected) {
+    return std::string_view(at, expected.size()) == expected && at[expected.size()] == kDelimiter;
+  }
+
+  // The delimited text at `at`, without its delimiter, and `at` moved past it.
+  static std::string_view TakeNext(const char*& at, const char* end) {
+    const char* const begin = at;
+    while (at < end && *at != kDelimiter) ++at;
+    const std::string_view text(begin, static_cast<std::size_t>(at - begin));
+    if (at < end) ++at;
+    return text;
   }
 
   // A bulk writer's chunk against the one-value writers' texts of it, laid out alike. On a
   // difference, the first value whose text differs is named (its text without the delimiter).
   static void CompareBulk(std::uint64_t begin, const char* expected, const char* expected_end,
                           const char* bulk, const char* bulk_end,
-                          const std::vector<std::size_t>* general_ends, const std::string& form,
+                          std::vector<std::size_t>* general_ends, const std::string& form,
                           std::uint64_t& mismatches, std::vector<Mismatch>& found) {
     const std::string_view want(expected, static_cast<std::size_t>(expected_end - expected));
     const std::string_view got(bulk, static_cast<std::size_t>(bulk_end - bulk));
     if (want == got) return;
     ++mismatches;
     if (found.size() >= kShownMismatches) return;
+    if (general_ends != nullptr) FindEnds(expected, expected_end, *general_ends);
     std::size_t at = 0;
     while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
     std::size_t value = 0;
