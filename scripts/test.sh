@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" clang libgtest-dev libgmock-dev libvterm-dev pkg-config \
-  locales libbenchmark-dev libfmt-dev "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux
+  locales libbenchmark-dev libfmt-dev libdouble-conversion-dev "${WINDOWS_PACKAGES[@]}" googletest wine wine64 tmux
 jobs=${JOBS:-$(nproc)}
 
 # The tests share a wineserver per prefix, which outlives them by design; stop them when done.
