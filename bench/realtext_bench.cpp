@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Times both text forms of realtext next to the C++ and C library conversions and {fmt}, on
-// the same fixed inputs, after checking that all of them give the same ten digits, sign and
-// exponent for every input. The ratios the goals are stated in are printed at the end, from
-// the run's own median CPU times.
+// Times both text forms of realtext, one value at a time and in bulk on each path the processor
+// has, next to the C++ and C library conversions, {fmt} and double-conversion, on the same
+// fixed inputs, after checking that all of them give the same ten digits, sign and exponent for
+// every input. The ratios the goals are stated in are printed at the end, from the run's own
+// median CPU times, with whether each goal is met.
 //
 //   realtext-bench [Google Benchmark flags]
+//   realtext-bench --pass ROUTINE/SET   one pass of one routine over one set, untimed (for
+//                                       counting its instructions under callgrind)
 //
 // Exits 1, before timing anything, if any two routines disagree on an input.
 
 #include <benchmark/benchmark.h>
+#include <double-conversion/double-conversion.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -19,7 +23,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -33,12 +39,17 @@ namespace {
 
 using realtext::Single;
 
+constexpr std::uint32_t kSignBit = 0x8000'0000u;
 constexpr std::uint32_t kExponentMask = 0x7F80'0000u;
 constexpr std::uint32_t kFractionMask = 0x007F'FFFFu;
 
-// Enough values that branch predictors cannot learn the sequence, few enough (16 KiB) that the
-// inputs stay in the first-level cache and the conversions are what is timed.
-constexpr std::size_t kSetSize = 4096;
+// Enough values (4 MiB of them, 16 MiB of default-form text) that no branch predictor learns
+// the sequence: a set of a few thousand replayed on every iteration is learnt, and flatters the
+// conversions whose branches depend on the value.
+constexpr std::size_t kSetSize = std::size_t{1} << 20;
+// The hard cases are costly to find: this many distinct ones, drawn at random into a set of
+// kSetSize.
+constexpr std::size_t kHardDistinct = 4096;
 
 // ---------------------------------------------------------------------------------------------
 // Inputs
@@ -193,7 +204,7 @@ std::vector<Single> HardCases() {
                                 std::numeric_limits<Single>::min()};
   for (const Single carry : LeadingDigitCarries()) values.push_back(carry);
   std::size_t round = 0;
-  while (values.size() < kSetSize) {
+  while (values.size() < kHardDistinct) {
     Single value = 0;
     switch (round++ % 3) {
       case 0:
@@ -208,6 +219,42 @@ std::vector<Single> HardCases() {
     }
     values.push_back(random.Below(2) == 0 ? value : -value);
   }
+  std::vector<Single> drawn(values.begin(), values.end());  // each at least once
+  while (drawn.size() < kSetSize) drawn.push_back(values[random.Below(values.size())]);
+  for (std::size_t i = drawn.size() - 1; i > 0; --i) {
+    std::swap(drawn[i], drawn[random.Below(i + 1)]);
+  }
+  return drawn;
+}
+
+// (d) Random patterns with one in eight a special value: a zero, a subnormal, an infinity or a
+// NaN (a quarter each, both signs), which the SIMD paths leave to the scalar writers.
+std::vector<Single> MixedSpecials() {
+  SplitMix64 random(4);
+  std::vector<Single> values;
+  while (values.size() < kSetSize) {
+    const auto bits = static_cast<std::uint32_t>(random.Next());
+    const std::uint32_t sign = bits & kSignBit;
+    if (random.Below(8) != 0) {
+      if (IsFinite(bits)) values.push_back(FromBits(bits));
+      continue;
+    }
+    const std::uint32_t fraction = bits & kFractionMask;
+    switch (random.Below(4)) {
+      case 0:
+        values.push_back(FromBits(sign));
+        break;
+      case 1:
+        values.push_back(FromBits(sign | (fraction == 0 ? 1 : fraction)));
+        break;
+      case 2:
+        values.push_back(FromBits(sign | kExponentMask));
+        break;
+      default:
+        values.push_back(FromBits(sign | kExponentMask | (fraction == 0 ? 1 : fraction)));
+        break;
+    }
+  }
   return values;
 }
 
@@ -217,15 +264,26 @@ struct InputSet {
   std::vector<double> widened;  // the same values as doubles, exactly, for the peers
 };
 
+constexpr const char* kSetNames[] = {"random", "typical", "hard", "specials"};
+
+// One set by name, or an empty one for a name that is none.
+InputSet MakeSet(std::string_view name) {
+  InputSet set{nullptr, {}, {}};
+  for (const char* known : kSetNames) {
+    if (name == known) set.name = known;
+  }
+  if (name == "random") set.values = RandomPatterns();
+  if (name == "typical") set.values = TypicalValues();
+  if (name == "hard") set.values = HardCases();
+  if (name == "specials") set.values = MixedSpecials();
+  for (const Single value : set.values) set.widened.push_back(static_cast<double>(value));
+  return set;
+}
+
 std::vector<InputSet>& Sets() {
   static std::vector<InputSet> sets = [] {
     std::vector<InputSet> made;
-    made.push_back({"random", RandomPatterns(), {}});
-    made.push_back({"typical", TypicalValues(), {}});
-    made.push_back({"hard", HardCases(), {}});
-    for (InputSet& set : made) {
-      for (const Single value : set.values) set.widened.push_back(static_cast<double>(value));
-    }
+    for (const char* name : kSetNames) made.push_back(MakeSet(name));
     return made;
   }();
   return sets;
@@ -250,6 +308,23 @@ std::string_view Snprintf(double value, char* buffer) {
 std::string_view Fmt(double value, char* buffer) {
   const char* end = fmt::format_to(buffer, "{:.9E}", value);
   return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+// Google's double-conversion, set up to print as "%.9E" does: 'E', a '+' and at least two
+// exponent digits. It rounds an exact tie away from zero, where the others go to the even digit.
+const double_conversion::DoubleToStringConverter& DoubleConversion() {
+  static const double_conversion::DoubleToStringConverter converter(
+      double_conversion::DoubleToStringConverter::EMIT_POSITIVE_EXPONENT_SIGN, "Inf", "NaN", 'E', 0,
+      0, 0, 0, 2);
+  return converter;
+}
+
+std::string_view DoubleConversionText(double value, char* buffer) {
+  double_conversion::StringBuilder builder(buffer, static_cast<int>(kBufferSize));
+  DoubleConversion().ToExponential(value, 9, &builder);
+  const int length = builder.position();
+  builder.Finalize();
+  return {buffer, static_cast<std::size_t>(length)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,19 +429,65 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-// Compares every routine with printf on every input of every set; prints the first
-// disagreements and returns false if there is any.
+// Whether the exact value of the non-negative `value` lies halfway between two ten-digit
+// decimals: 21 significant digits hold the at most 18 of any tie's exact expansion.
+bool IsExactTie(Single value) {
+  const std::string text = Scientific(std::fabs(value), 20);  // "d.dddddddddd5000000000e..."
+  return text[11] == '5' && text.find_first_not_of('0', 12) == 22;
+}
+
+// The texts of the non-finite values, in both forms.
+std::string NonFiniteGeneral(std::uint32_t bits) {
+  if ((bits & kFractionMask) != 0) return "Nan";
+  return (bits & kSignBit) != 0 ? "-Inf" : "+Inf";
+}
+
+// The bulk writers on every path against the writers of one value, letter for letter.
+bool BulkAgrees(const InputSet& set) {
+  std::string expected_default;
+  std::string expected_general;
+  for (const Single value : set.values) {
+    char buffer[kBufferSize];
+    expected_default.append(buffer, realtext::str_real_to(buffer, value));
+    expected_general.append(buffer, realtext::FloatToStr_to(buffer, value, {'.'}));
+    expected_general.push_back('\n');
+  }
+  std::vector<char> out(set.values.size() * (realtext::kMaxGeneralFormLength + 1));
+  bool agree = true;
+  for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
+    const std::string_view name = realtext::BulkPathName(path);
+    char* end = realtext::str_real_n(out.data(), set.values.data(), set.values.size(), path);
+    if (std::string_view(out.data(), static_cast<std::size_t>(end - out.data())) !=
+        expected_default) {
+      std::fprintf(stderr, "realtext-bench: %s: str_real_n on %.*s differs from str_real_to\n",
+                   set.name, static_cast<int>(name.size()), name.data());
+      agree = false;
+    }
+    end =
+        realtext::FloatToStr_n(out.data(), set.values.data(), set.values.size(), '\n', {'.'}, path);
+    if (std::string_view(out.data(), static_cast<std::size_t>(end - out.data())) !=
+        expected_general) {
+      std::fprintf(stderr, "realtext-bench: %s: FloatToStr_n on %.*s differs from FloatToStr_to\n",
+                   set.name, static_cast<int>(name.size()), name.data());
+      agree = false;
+    }
+  }
+  return agree;
+}
+
+// Compares every routine with printf on every finite input of every set, and our texts of the
+// non-finite ones with their words; prints the first disagreements and returns false if there
+// is any. double-conversion is held to printf's digits except on exact ties, which it rounds
+// away from zero: there it must only be of the right shape.
 bool RoutinesAgree() {
   constexpr int kShown = 10;
   int disagreements = 0;
   std::size_t checked = 0;
   for (const InputSet& set : Sets()) {
+    if (!BulkAgrees(set)) ++disagreements;
     for (std::size_t i = 0; i < set.values.size(); ++i) {
       const Single value = set.values[i];
       const double widened = set.widened[i];
-      char to_chars_buffer[kBufferSize];
-      char snprintf_buffer[kBufferSize];
-      char fmt_buffer[kBufferSize];
       const std::string ours = realtext::str_real(value);
       const std::string general = realtext::FloatToStr(value);
       char ours_buffer[kBufferSize];
@@ -375,11 +496,32 @@ bool RoutinesAgree() {
       const std::string_view general_written(
           general_buffer,
           realtext::FloatToStr_to(general_buffer, value, realtext::DefaultFormatSettings));
+      ++checked;
+      if (!IsFinite(Bits(value))) {
+        const std::string word = NonFiniteGeneral(Bits(value));
+        const std::string right_aligned = std::string(16 - word.size(), ' ') + word;
+        if (ours == right_aligned && general == word && ours_written == ours &&
+            general_written == general) {
+          continue;
+        }
+        if (++disagreements <= kShown) {
+          std::fprintf(stderr, "realtext-bench: %s input 0x%08X: str_real %s, FloatToStr %s\n",
+                       set.name, Bits(value), Quoted(ours).c_str(), Quoted(general).c_str());
+        }
+        continue;
+      }
+      char to_chars_buffer[kBufferSize];
+      char snprintf_buffer[kBufferSize];
+      char fmt_buffer[kBufferSize];
+      char dc_buffer[kBufferSize];
       const std::string_view to_chars_text = ToChars(widened, to_chars_buffer);
       const std::string_view snprintf_text = Snprintf(widened, snprintf_buffer);
       const std::string_view fmt_text = Fmt(widened, fmt_buffer);
+      const std::string_view dc_text = DoubleConversionText(widened, dc_buffer);
 
       const std::optional<Rounded> expected = ParseScientific(snprintf_text, "", 'E');
+      std::optional<Rounded> dc = ParseScientific(dc_text, "", 'E');
+      if (dc && IsExactTie(value)) dc = expected;
       const std::pair<const char*, std::optional<Rounded>> others[] = {
           {"str_real", ours.size() == 16 ? ParseScientific(ours, " ", 'E') : std::nullopt},
           {"FloatToStr", ParseGeneral(general)},
@@ -389,8 +531,8 @@ bool RoutinesAgree() {
            general_written == general ? ParseGeneral(general_written) : std::nullopt},
           {"to_chars", ParseScientific(to_chars_text, "", 'e')},
           {"fmt", ParseScientific(fmt_text, "", 'E')},
+          {"double-conversion", dc},
       };
-      ++checked;
       const bool agree =
           expected && std::all_of(std::begin(others), std::end(others),
                                   [&](const auto& o) { return o.second == expected; });
@@ -398,10 +540,10 @@ bool RoutinesAgree() {
       if (++disagreements > kShown) continue;
       std::fprintf(stderr,
                    "realtext-bench: %s input 0x%08X: snprintf %s, str_real %s, FloatToStr %s, "
-                   "to_chars %s, fmt %s",
+                   "to_chars %s, fmt %s, double-conversion %s",
                    set.name, Bits(value), Quoted(snprintf_text).c_str(), Quoted(ours).c_str(),
-                   Quoted(general).c_str(), Quoted(to_chars_text).c_str(),
-                   Quoted(fmt_text).c_str());
+                   Quoted(general).c_str(), Quoted(to_chars_text).c_str(), Quoted(fmt_text).c_str(),
+                   Quoted(dc_text).c_str());
       if (!expected) std::fprintf(stderr, " (snprintf's text is not of the expected shape)");
       for (const auto& [name, parsed] : others) {
         if (expected && parsed != expected) std::fprintf(stderr, "; %s differs", name);
@@ -415,7 +557,8 @@ bool RoutinesAgree() {
     return false;
   }
   std::printf(
-      "agreement: all 7 routines give the same digits, sign and exponent on the %zu inputs\n",
+      "agreement: all 8 routines give the same digits, sign and exponent on the %zu inputs, and "
+      "the bulk writers on every path the same texts as the writers\n",
       checked);
   std::fflush(stdout);  // before the benchmark library's own lines on stderr
   return true;
@@ -434,77 +577,132 @@ std::uint64_t Fold(std::uint64_t sum, std::string_view text) {
   return ((sum ^ text.size()) * 0x100'0000'01B3u) ^ bytes;
 }
 
+// A routine over a whole set, returning the checksum of what it wrote. The ones of one value
+// run in the same loop and fold each text; the bulk writers convert the set in one call, into
+// a buffer of the whole set's room, and only that output is folded (the fold of each text
+// would be a harness cost they do not have).
+using Pass = std::function<std::uint64_t(const InputSet&)>;
+
+struct Routine {
+  std::string name;
+  Pass pass;
+};
+
 template <typename Convert>
-void TimeConversions(benchmark::State& state, const InputSet& set, Convert convert) {
-  std::uint64_t sum = 0;
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < set.values.size(); ++i) sum = Fold(sum, convert(set, i));
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.values.size()));
+Pass PerValue(Convert convert) {
+  return [convert](const InputSet& set) {
+    std::uint64_t sum = 0;
+    char buffer[kBufferSize] = {};
+    std::string text;
+    for (std::size_t i = 0; i < set.values.size(); ++i) {
+      sum = Fold(sum, convert(set, i, buffer, text));
+    }
+    return sum;
+  };
 }
 
-// The routines, in the order the results and the ratios name them.
-void RegisterAll() {
+// The bulk writers' output; as large as the largest set's room, made once.
+std::vector<char>& BulkBuffer() {
+  static std::vector<char> buffer(kSetSize * (realtext::kMaxGeneralFormLength + 1));
+  return buffer;
+}
+
+std::vector<Routine> Routines() {
+  using realtext::Single;
+  std::vector<Routine> routines;
+  // The loop, its loads and the fold alone, around a text that is already there: what every
+  // per-value figure below includes.
+  routines.push_back(
+      {"harness", PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
+         std::memcpy(buffer, &s.values[i], sizeof(Single));
+         return std::string_view(buffer, realtext::kDefaultFormLength);
+       })});
+  // The std::string each of ours returns is kept alive only across the fold, as a caller's
+  // would be; the peers write into a buffer on the stack.
+  routines.push_back(
+      {"str_real", PerValue([](const InputSet& s, std::size_t i, char*, std::string& text) {
+         text = realtext::str_real(s.values[i]);
+         return std::string_view(text);
+       })});
+  routines.push_back(
+      {"FloatToStr", PerValue([](const InputSet& s, std::size_t i, char*, std::string& text) {
+         text = realtext::FloatToStr(s.values[i]);
+         return std::string_view(text);
+       })});
+  // The same texts written into the caller's buffer: the conversion without the allocation.
+  routines.push_back(
+      {"str_real_to", PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
+         return std::string_view(buffer, realtext::str_real_to(buffer, s.values[i]));
+       })});
+  routines.push_back(
+      {"FloatToStr_to", PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
+         return std::string_view(
+             buffer, realtext::FloatToStr_to(buffer, s.values[i], realtext::DefaultFormatSettings));
+       })});
+  for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
+    const std::string suffix = std::string("/") + std::string(realtext::BulkPathName(path));
+    routines.push_back(
+        {"str_real_n" + suffix, [path](const InputSet& s) {
+           char* const out = BulkBuffer().data();
+           char* const end = realtext::str_real_n(out, s.values.data(), s.values.size(), path);
+           return Fold(0, std::string_view(out, static_cast<std::size_t>(end - out)));
+         }});
+    routines.push_back(
+        {"FloatToStr_n" + suffix, [path](const InputSet& s) {
+           char* const out = BulkBuffer().data();
+           char* const end = realtext::FloatToStr_n(out, s.values.data(), s.values.size(), '\n',
+                                                    realtext::DefaultFormatSettings, path);
+           return Fold(0, std::string_view(out, static_cast<std::size_t>(end - out)));
+         }});
+  }
+  routines.push_back(
+      {"to_chars", PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
+         return ToChars(s.widened[i], buffer);
+       })});
+  routines.push_back(
+      {"snprintf", PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
+         return Snprintf(s.widened[i], buffer);
+       })});
+  routines.push_back({"fmt", PerValue([](const InputSet& s, std::size_t i, char* buffer,
+                                         std::string&) { return Fmt(s.widened[i], buffer); })});
+  routines.push_back({"double-conversion",
+                      PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
+                        return DoubleConversionText(s.widened[i], buffer);
+                      })});
+  return routines;
+}
+
+// One untimed pass, out of line so that callgrind can count it alone
+// (--toggle-collect='*OnePass*').
+[[gnu::noinline]] std::uint64_t OnePass(const Routine& routine, const InputSet& set) {
+  return routine.pass(set);
+}
+
+void RegisterAll(const std::vector<Routine>& routines) {
   for (const InputSet& set : Sets()) {
-    const std::string suffix = std::string("/") + set.name;
-    // The std::string each of ours returns is kept alive only across the fold, as a caller's
-    // would be; the peers write into a buffer on the stack.
-    benchmark::RegisterBenchmark(("str_real" + suffix).c_str(), [&set](benchmark::State& state) {
-      std::string text;
-      TimeConversions(state, set, [&text](const InputSet& s, std::size_t i) {
-        text = realtext::str_real(s.values[i]);
-        return std::string_view(text);
-      });
-    });
-    benchmark::RegisterBenchmark(("FloatToStr" + suffix).c_str(), [&set](benchmark::State& state) {
-      std::string text;
-      TimeConversions(state, set, [&text](const InputSet& s, std::size_t i) {
-        text = realtext::FloatToStr(s.values[i]);
-        return std::string_view(text);
-      });
-    });
-    // The same texts written into the caller's buffer: the conversion without the allocation.
-    benchmark::RegisterBenchmark(("str_real_to" + suffix).c_str(), [&set](benchmark::State& state) {
-      char buffer[kBufferSize];
-      TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
-        return std::string_view(buffer, realtext::str_real_to(buffer, s.values[i]));
-      });
-    });
-    benchmark::RegisterBenchmark(("FloatToStr_to" + suffix).c_str(), [&set](
-                                                                         benchmark::State& state) {
-      char buffer[kBufferSize];
-      TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
-        return std::string_view(
-            buffer, realtext::FloatToStr_to(buffer, s.values[i], realtext::DefaultFormatSettings));
-      });
-    });
-    benchmark::RegisterBenchmark(("to_chars" + suffix).c_str(), [&set](benchmark::State& state) {
-      char buffer[kBufferSize];
-      TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
-        return ToChars(s.widened[i], buffer);
-      });
-    });
-    benchmark::RegisterBenchmark(("snprintf" + suffix).c_str(), [&set](benchmark::State& state) {
-      char buffer[kBufferSize];
-      TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
-        return Snprintf(s.widened[i], buffer);
-      });
-    });
-    benchmark::RegisterBenchmark(("fmt" + suffix).c_str(), [&set](benchmark::State& state) {
-      char buffer[kBufferSize];
-      TimeConversions(state, set, [&buffer](const InputSet& s, std::size_t i) {
-        return Fmt(s.widened[i], buffer);
-      });
-    });
+    for (const Routine& routine : routines) {
+      benchmark::RegisterBenchmark(
+          (routine.name + "/" + set.name).c_str(), [&routine, &set](benchmark::State& state) {
+            std::uint64_t sum = 0;
+            for (auto _ : state) {
+              sum ^= routine.pass(set);
+              benchmark::DoNotOptimize(sum);
+            }
+            state.SetItemsProcessed(state.iterations() *
+                                    static_cast<std::int64_t>(set.values.size()));
+          });
+    }
   }
 }
 
-// The usual console table, then the ratios of the goals from the median CPU time of each
-// benchmark (or the median of its runs when no aggregates were asked for).
+// The usual console table, then the ns per value of each routine and the goals' ratios from the
+// median CPU time of each benchmark (or the median of its runs when no aggregates were asked
+// for).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  explicit RatioReporter(std::vector<std::string> routines)
+      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular),
+        routines_(std::move(routines)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -524,22 +722,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nper value, median CPU time of %s:\n", Repetitions().c_str());
-    for (const InputSet& set : Sets()) {
-      std::printf("  %-8s", set.name);
-      for (const char* routine : {"str_real", "FloatToStr", "str_real_to", "FloatToStr_to",
-                                  "to_chars", "snprintf", "fmt"}) {
+    std::printf("\nper value, ns, median CPU time of %s:\n", Repetitions().c_str());
+    for (const std::string& routine : routines_) {
+      std::printf("  %-20s", routine.c_str());
+      for (const InputSet& set : Sets()) {
         const std::optional<double> ns = NanosecondsPerValue(routine, set);
-        if (ns) std::printf("  %s %.1f ns", routine, *ns);
+        if (ns) std::printf("  %s %.2f", set.name, *ns);
       }
       std::printf("\n");
     }
-    std::printf("\nratios (time of the first / time of the second; goal in brackets):\n");
-    GoalRatios("str_real", "FloatToStr");
-    for (const char* set : {"random", "typical", "hard"}) Ratio("fmt", "str_real", set, "none");
-    Ratio("to_chars", "str_real", "hard", "none");
-    std::printf("\nthe same without a string per value (str_real_to, FloatToStr_to):\n");
-    GoalRatios("str_real_to", "FloatToStr_to");
+    std::printf("\ngoals (time of the first / time of the second):\n");
+    for (const char* set : {"random", "typical", "hard", "specials"}) {
+      Goal("FloatToStr_to", "str_real_to", set, 1.2, false);
+    }
+    for (const char* set : {"random", "specials"}) {
+      Goal("str_real_to", "str_real_n/avx2", set, 3, true);
+      Goal("str_real_to", "str_real_n/avx512", set, 5, true);
+      Goal("FloatToStr_to",
+           "FloatToStr_n/" + std::string(realtext::BulkPathName(realtext::FastestBulkPath())), set,
+           2.5, true);
+    }
+    std::printf("\nother ratios:\n");
+    for (const char* set : {"random", "typical", "hard", "specials"}) {
+      Goal("FloatToStr", "str_real", set, 0, true);
+      Goal("to_chars", "str_real_to", set, 0, true);
+      Goal("double-conversion", "str_real_to", set, 0, true);
+      Goal("fmt", "str_real_to", set, 0, true);
+      Goal("snprintf", "str_real_to", set, 0, true);
+      Goal("str_real", "str_real_to", set, 0, true);
+    }
   }
 
  private:
@@ -571,42 +782,79 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return time / benchmark::GetTimeUnitMultiplier(times.unit);  // in seconds
   }
 
-  std::optional<double> NanosecondsPerValue(const char* routine, const InputSet& set) const {
-    const std::optional<double> seconds = Median(std::string(routine) + "/" + set.name);
+  std::optional<double> NanosecondsPerValue(const std::string& routine, const InputSet& set) const {
+    const std::optional<double> seconds = Median(routine + "/" + set.name);
     if (!seconds) return std::nullopt;
     return *seconds * 1e9 / static_cast<double>(set.values.size());
   }
 
-  // The goals' ratios for one pair of our routines, the default form's and the general form's.
-  void GoalRatios(const char* default_form, const char* general_form) const {
-    Ratio("to_chars", default_form, "random", ">= 8");
-    Ratio("snprintf", default_form, "random", ">= 35");
-    Ratio("to_chars", default_form, "typical", ">= 5");
-    for (const char* set : {"random", "typical", "hard"})
-      Ratio(general_form, default_form, set, "<= 1.3");
+  // The ratio of two median times, and against `goal` (none when 0) whether it is met: at least
+  // the goal when `at_least`, else at most.
+  void Goal(const std::string& slower, const std::string& faster, const std::string& set,
+            double goal, bool at_least) const {
+    const std::optional<double> a = Median(slower + "/" + set);
+    const std::optional<double> b = Median(faster + "/" + set);
+    if (!a || !b || *b <= 0) return;  // filtered out of this run, or a path this machine lacks
+    const double ratio = *a / *b;
+    std::printf("  %-17s / %-18s on %-8s  %6.2f", slower.c_str(), faster.c_str(), set.c_str(),
+                ratio);
+    if (goal > 0) {
+      const bool met = at_least ? ratio >= goal : ratio <= goal;
+      std::printf("  [%s %.1f: %s]", at_least ? ">=" : "<=", goal, met ? "met" : "missed");
+    }
+    std::printf("\n");
   }
 
-  void Ratio(const char* slower, const char* faster, const char* set, const char* goal) const {
-    const std::optional<double> a = Median(std::string(slower) + "/" + set);
-    const std::optional<double> b = Median(std::string(faster) + "/" + set);
-    if (!a || !b || *b <= 0) return;  // filtered out of this run
-    std::printf("  %-10s / %-8s on %-7s  %6.2f  [%s]\n", slower, faster, set, *a / *b, goal);
-  }
-
+  std::vector<std::string> routines_;
   std::map<std::string, Times> times_;
   std::int64_t repetitions_ = 1;
 };
+
+// --pass ROUTINE/SET: the one pass, and its checksum on stdout.
+int RunOnePass(const std::string& which, const std::vector<Routine>& routines) {
+  const std::size_t slash = which.rfind('/');
+  const std::string routine_name = which.substr(0, slash);
+  const std::string set_name = slash == std::string::npos ? "" : which.substr(slash + 1);
+  for (const Routine& routine : routines) {
+    if (routine.name != routine_name) continue;
+    const InputSet set = MakeSet(set_name);
+    if (set.name == nullptr) break;
+    BulkBuffer();  // made (and zeroed) before the counted pass
+    std::printf("%s: checksum %016llx over %zu values\n", which.c_str(),
+                static_cast<unsigned long long>(OnePass(routine, set)), set.values.size());
+    return 0;
+  }
+  // A bulk path this processor (or valgrind's view of it) lacks is not among the routines.
+  std::fprintf(stderr, "realtext-bench: no routine and set \"%s\" here\n", which.c_str());
+  return 2;
+}
 
 }  // namespace
 
 // An exception from the set-up, the timing or the report ends the run as a failure with its
 // message rather than as an abort.
 int main(int argc, char** argv) try {
+  // Ours before the benchmark library reads the rest.
+  std::string pass;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--pass" && i + 1 < argc) {
+      pass = argv[++i];
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  const std::vector<Routine> routines = Routines();
+  if (!pass.empty()) return RunOnePass(pass, routines);
+
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   if (!RoutinesAgree()) return 1;
-  RegisterAll();
-  RatioReporter reporter;
+  RegisterAll(routines);
+  std::vector<std::string> names;
+  for (const Routine& routine : routines) names.push_back(routine.name);
+  RatioReporter reporter(names);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

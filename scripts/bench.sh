@@ -5,16 +5,19 @@
 # program doing the same I/O, and the program's idle wait on a terminal. Ends with the figures
 # that docs/benchmarks.md tabulates.
 #
-# Environment: JOBS (build jobs, default all cores), REPETITIONS (of each text-form benchmark,
-# default 10), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
+# Environment: JOBS (build jobs and parallel callgrind runs, default all cores), REPETITIONS (of
+# each text-form benchmark, default 10), BENCH_CPU (the one CPU the text forms are timed on,
+# default 0), RUNS (hyperfine runs of each program, default 1000), RSS_RUNS (default 101),
 # PROGRAM_LINK=runtime (only the C++ runtime linked in) or shared to time the program linked
 # otherwise than statically (cmake/program_link.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev libfmt-dev hyperfine tmux
+install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev libfmt-dev libdouble-conversion-dev \
+  hyperfine tmux valgrind gnuplot-nox
 jobs=${JOBS:-$(nproc)}
 repetitions=${REPETITIONS:-10}
+bench_cpu=${BENCH_CPU:-0}
 runs=${RUNS:-1000}
 rss_runs=${RSS_RUNS:-101}
 program_link=${PROGRAM_LINK:-static}
@@ -29,10 +32,61 @@ runner=$build/bench/run-with-line
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "== Text forms: $repetitions repetitions, medians"
-"$build/bench/realtext-bench" --benchmark_repetitions="$repetitions" \
+echo "== Text forms: $repetitions repetitions on CPU $bench_cpu, medians"
+taskset -c "$bench_cpu" "$build/bench/realtext-bench" --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   | tee "$work/text.txt"
+
+# The per-value block of the output: "  ROUTINE  random NS  typical NS  hard NS  specials NS".
+awk '/^per value, ns/ {on = 1; next} on && NF == 0 {exit} on {
+  printf "%s", $1; for (i = 3; i <= NF; i += 2) printf " %s", $i; print ""}' "$work/text.txt" \
+  >"$work/ns.dat"
+
+# Instructions per value, the figure that does not move between runs: one pass of each routine
+# over each set under callgrind, counting only the pass. valgrind 3.19 decodes no AVX-512, and
+# its CPUID shows none, so the AVX-512 paths are not counted.
+echo
+echo "== Instructions per value (callgrind, one pass over each set of 2^20 values)"
+count_one() {
+  local routine=$1 set=$2 out
+  out=$(mktemp)
+  if valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*OnePass*' \
+    "$build/bench/realtext-bench" --pass "$routine/$set" >/dev/null 2>&1; then
+    awk -v r="$routine" -v s="$set" '/^summary:/ {printf "%s %s %.1f\n", r, s, $2 / 1048576}' "$out"
+  else
+    echo "$routine $set n/a"
+  fi
+  rm -f "$out"
+}
+export -f count_one
+export build
+for routine in $(awk '{print $1}' "$work/ns.dat"); do
+  for set in random typical hard specials; do echo "$routine $set"; done
+done | xargs -P "$jobs" -n 2 bash -c 'count_one "$0" "$1"' >"$work/instructions.txt"
+awk '{v[$1 "/" $2] = $3; if (!($1 in seen)) {seen[$1] = 1; order[n++] = $1}} END {
+  printf "%-20s %9s %9s %9s %9s\n", "routine", "random", "typical", "hard", "specials"
+  for (i = 0; i < n; i++) printf "%-20s %9s %9s %9s %9s\n", order[i], v[order[i] "/random"],
+    v[order[i] "/typical"], v[order[i] "/hard"], v[order[i] "/specials"]}' \
+  "$work/instructions.txt" | tee "$work/instructions_table.txt"
+
+# The chart: ns per value per routine and set, on a log scale, kept in docs/.
+gnuplot <<GNUPLOT
+set terminal svg size 1000,560 dynamic font "sans,11"
+set output "docs/benchmarks.svg"
+set title "Text forms of binary32: ns per value (median CPU time on one core, sets of 2^20)"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set logscale y
+set yrange [1:*]
+set ylabel "ns per value (log scale)"
+set xtics rotate by -35 scale 0 nomirror
+set grid ytics
+set key top left
+plot "$work/ns.dat" using 2:xtic(1) title "random", '' using 3 title "typical", \
+  '' using 4 title "hard", '' using 5 title "specials"
+GNUPLOT
+echo "chart: docs/benchmarks.svg"
 
 # hyperfine gives the commands it times no standard input, so the runner puts the line end on a
 # pipe and replaces itself with the program; no shell is started or measured.
@@ -110,7 +164,11 @@ echo "exit status after Enter: ${status:-none (still running)}"
 echo
 echo "== Figures"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-grep -E '^  [a-zA-Z_]+ +/ ' "$work/text.txt" | sed 's/^  /text forms: /'
+echo "ns per value (routine, random, typical, hard, specials):"
+sed 's/^/  /' "$work/ns.dat"
+echo "instructions per value:"
+sed 's/^/  /' "$work/instructions_table.txt"
+grep -E '^  [a-zA-Z_/-]+ +/ ' "$work/text.txt" | sed 's/^  /text forms: /'
 us() { awk -v s="$1" 'BEGIN {printf "%.0f", s * 1e6}'; }
 echo "whole program, wall time (median): shapes $(us "$shapes_median") us," \
   "minimal C $(us "$minimal_median") us, ratio $(ratio "$shapes_median" "$minimal_median")" \

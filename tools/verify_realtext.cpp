@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Checks both text forms of realtext against the printf reference for every binary32 bit
-// pattern, or for a sub-range of them, on every CPU the process may run on. `--help` lists the
-// options and the exit statuses.
+// Checks both text forms of realtext, from every writer and every bulk path, against the
+// to_chars reference for every binary32 bit pattern, or for a sub-range of them, on every CPU
+// the process may run on. `--help` lists the options and the exit statuses.
 
 #include <algorithm>
 #include <array>
@@ -27,9 +27,9 @@
 namespace {
 
 constexpr std::uint64_t kAllPatterns = std::uint64_t{1} << 32;
-// Small enough that one chunk's results stay in a core's cache, large enough that taking a
-// chunk and reading the clocks cost nothing next to the conversions.
-constexpr std::uint64_t kChunkSize = 1u << 14;
+// Small enough that one chunk's texts (about 300 KiB) stay in a core's cache, large enough that
+// taking a chunk and reading the clocks cost nothing next to the conversions.
+constexpr std::uint64_t kChunkSize = 1u << 12;
 constexpr std::size_t kShownMismatches = 10;
 
 constexpr unsigned kMaxThreads = 4096;
@@ -37,7 +37,9 @@ constexpr unsigned kMaxThreads = 4096;
 constexpr const char* kUsage = R"(usage: verify-realtext [--first X] [--count N] [--threads T]
 
 Checks both text forms of realtext (str_real, and FloatToStr with '.' and with ',') against
-the printf reference for binary32 bit patterns: by default all 2^32 of them.
+a reference made from std::to_chars, for binary32 bit patterns: by default all 2^32 of them.
+Every writer is checked: str_real_to and FloatToStr_to against the reference, and the bulk
+writers str_real_n and FloatToStr_n on every path this processor has against those.
 
   --first X    the first bit pattern to check (default 0)
   --count N    how many patterns to check from X on, at least 1 (default: all of them up to
@@ -62,26 +64,29 @@ struct Mismatch {
   std::uint32_t bits;
   const char* form;
   std::string ours;
-  std::string reference;
+  std::string reference;  // or the one-value writer's text, for a bulk writer
+  std::string form_name = form;
 };
 
-// Our three texts of one pattern, from the writers that str_real and FloatToStr copy into their
-// strings: a string per text would make an allocation, not the conversion, most of our time.
-struct OurTexts {
-  std::array<char, realtext::kDefaultFormLength> default_form;
-  std::array<char, realtext::kMaxGeneralFormLength> general_point;
-  std::array<char, realtext::kMaxGeneralFormLength> general_comma;
-  std::uint8_t point_size;
-  std::uint8_t comma_size;
+// One chunk's texts from the one-value writers that str_real and FloatToStr copy into their
+// strings (a string per text would make an allocation, not the conversion, most of our time),
+// each kind back to back as the bulk writers lay them out, with the end of each general text.
+struct ScalarTexts {
+  explicit ScalarTexts(std::size_t size)
+      : defaults(size * realtext::kDefaultFormLength),
+        point(size * (realtext::kMaxGeneralFormLength + 1)),
+        comma(point.size()),
+        point_ends(size),
+        comma_ends(size) {}
 
-  std::string_view Default() const { return {default_form.data(), default_form.size()}; }
-  std::string_view Point() const { return {general_point.data(), point_size}; }
-  std::string_view Comma() const { return {general_comma.data(), comma_size}; }
+  std::vector<char> defaults;
+  std::vector<char> point;
+  std::vector<char> comma;
+  std::vector<std::size_t> point_ends;  // just past the delimiter
+  std::vector<std::size_t> comma_ends;
 };
 
-std::uint8_t Length(const char* begin, const char* end) {
-  return static_cast<std::uint8_t>(end - begin);
-}
+constexpr char kDelimiter = '\n';
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -172,55 +177,93 @@ unsigned UsableCpus() {
 class Verifier {
  public:
   explicit Verifier(const Options& options)
-      : first_(options.first),
+      : paths_(realtext::SupportedBulkPaths()),
+        first_(options.first),
         count_(options.count),
         chunks_((options.count + kChunkSize - 1) / kChunkSize) {}
 
   void Worker() {
-    std::vector<OurTexts> ours(kChunkSize);
+    ScalarTexts ours(kChunkSize);
+    std::vector<char> bulk(kChunkSize * (realtext::kMaxGeneralFormLength + 1));
+    std::vector<realtext::Single> values(kChunkSize);
     std::vector<Mismatch> found;
     double our_seconds = 0;
     double reference_seconds = 0;
     std::uint64_t mismatches = 0;
+    const realtext::TFormatSettings point{'.'};
+    const realtext::TFormatSettings comma{','};
     for (std::uint64_t chunk = next_chunk_++; chunk < chunks_; chunk = next_chunk_++) {
       const std::uint64_t begin = first_ + chunk * kChunkSize;
       const std::uint64_t end = std::min(begin + kChunkSize, first_ + count_);
       const std::size_t size = static_cast<std::size_t>(end - begin);
+      for (std::size_t i = 0; i < size; ++i) {
+        values[i] = std::bit_cast<realtext::Single>(static_cast<std::uint32_t>(begin + i));
+      }
 
       // Ours first, for the whole chunk, so its time is measured on its own.
       const double start = ThreadCpuSeconds();
-      const realtext::TFormatSettings point{'.'};
-      const realtext::TFormatSettings comma{','};
-      for (std::size_t i = 0; i < size; ++i) {
-        const auto bits = static_cast<std::uint32_t>(begin + i);
-        const auto value = std::bit_cast<realtext::Single>(bits);
-        OurTexts& texts = ours[i];
-        realtext::str_real_to(texts.default_form.data(), value);
-        char* const point_begin = texts.general_point.data();
-        texts.point_size = Length(point_begin, realtext::FloatToStr_to(point_begin, value, point));
-        char* const comma_begin = texts.general_comma.data();
-        texts.comma_size = Length(comma_begin, realtext::FloatToStr_to(comma_begin, value, comma));
+      // The scalar path of the bulk writers is the one-value writers called in turn, so its
+      // texts are theirs: those go to the reference, and the SIMD paths must equal them.
+      char* const default_at = realtext::str_real_n(ours.defaults.data(), values.data(), size,
+                                                    realtext::BulkPath::Scalar);
+      char* const point_at = realtext::FloatToStr_n(ours.point.data(), values.data(), size,
+                                                    kDelimiter, point, realtext::BulkPath::Scalar);
+      char* const comma_at = realtext::FloatToStr_n(ours.comma.data(), values.data(), size,
+                                                    kDelimiter, comma, realtext::BulkPath::Scalar);
+      // The bulk writers on each path must lay out the same texts.
+      for (const realtext::BulkPath path : paths_) {
+        if (path == realtext::BulkPath::Scalar) continue;
+        const std::string name(realtext::BulkPathName(path));
+        char* bulk_end = realtext::str_real_n(bulk.data(), values.data(), size, path);
+        CompareBulk(begin, ours.defaults.data(), default_at, bulk.data(), bulk_end, nullptr,
+                    "str_real_n " + name, mismatches, found);
+        bulk_end =
+            realtext::FloatToStr_n(bulk.data(), values.data(), size, kDelimiter, point, path);
+        CompareBulk(begin, ours.point.data(), point_at, bulk.data(), bulk_end, &ours.point_ends,
+                    "FloatToStr_n '.' " + name, mismatches, found);
+        bulk_end =
+            realtext::FloatToStr_n(bulk.data(), values.data(), size, kDelimiter, comma, path);
+        CompareBulk(begin, ours.comma.data(), comma_at, bulk.data(), bulk_end, &ours.comma_ends,
+                    "FloatToStr_n ',' " + name, mismatches, found);
       }
       const double ours_done = ThreadCpuSeconds();
 
-      // Then the reference and the comparison.
+      // Then the reference and the comparison with the one-value writers, whose general texts
+      // are read in turn, each up to its delimiter.
+      const char* point_text = ours.point.data();
+      const char* comma_text = ours.comma.data();
       for (std::size_t i = 0; i < size; ++i) {
         const auto bits = static_cast<std::uint32_t>(begin + i);
-        const std::string default_form = reference::ReferenceDefault(bits);
-        const std::string general_point = reference::GeneralFromDefault(default_form, '.');
-        const std::string general_comma = reference::GeneralFromDefault(default_form, ',');
-        const OurTexts& texts = ours[i];
-        const bool agree = texts.Default() == default_form && texts.Point() == general_point &&
-                           texts.Comma() == general_comma;
-        if (agree) continue;
+        const reference::Text default_form = reference::DefaultText(bits);
+        const reference::Text general_point = reference::GeneralText(default_form.view(), '.');
+        // Step 3 of the edits is the only one the separator enters, and the only '.' of the
+        // text is the one it puts there.
+        reference::Text general_comma = general_point;
+        const std::size_t separator_at = general_comma.Find('.');
+        if (separator_at != reference::Text::npos) general_comma[separator_at] = ',';
+        const std::string_view our_default(ours.defaults.data() + i * realtext::kDefaultFormLength,
+                                           realtext::kDefaultFormLength);
+        const bool agree = our_default == default_form.view() &&
+                           IsNext(point_text, general_point.view()) &&
+                           IsNext(comma_text, general_comma.view());
+        if (agree) {
+          point_text += general_point.size() + 1;
+          comma_text += general_comma.size() + 1;
+          continue;
+        }
+        const std::string_view our_point = TakeNext(point_text, point_at);
+        const std::string_view our_comma = TakeNext(comma_text, comma_at);
         ++mismatches;
         if (found.size() >= kShownMismatches) continue;  // later chunks hold larger patterns
-        if (texts.Default() != default_form) {
-          found.push_back({bits, "str_real", std::string(texts.Default()), default_form});
-        } else if (texts.Point() != general_point) {
-          found.push_back({bits, "FloatToStr '.'", std::string(texts.Point()), general_point});
+        if (our_default != default_form.view()) {
+          found.push_back(
+              {bits, "str_real_to", std::string(our_default), std::string(default_form.view())});
+        } else if (our_point != general_point.view()) {
+          found.push_back({bits, "FloatToStr_to '.'", std::string(our_point),
+                           std::string(general_point.view())});
         } else {
-          found.push_back({bits, "FloatToStr ','", std::string(texts.Comma()), general_comma});
+          found.push_back({bits, "FloatToStr_to ','", std::string(our_comma),
+                           std::string(general_comma.view())});
         }
       }
       const double chunk_done = ThreadCpuSeconds();
@@ -249,16 +292,71 @@ class Verifier {
   }
 
  private:
+  // Where each delimited text ends, just past its delimiter. No general text holds the
+  // delimiter, a line end.
+  static void FindEnds(const char* texts, const char* end, std::vector<std::size_t>& ends) {
+    std::size_t i = 0;
+    for (const char* at = texts; at < end; ++at) {
+      if (*at == kDelimiter) ends[i++] = static_cast<std::size_t>(at + 1 - texts);
+    }
+  }
+
+  // Whether the delimited text at `at` is `expected`.
+  static bool IsNext(const char* at, std::string_view expected) {
+    return std::string_view(at, expected.size()) == expected && at[expected.size()] == kDelimiter;
+  }
+
+  // The delimited text at `at`, without its delimiter, and `at` moved past it.
+  static std::string_view TakeNext(const char*& at, const char* end) {
+    const char* const begin = at;
+    while (at < end && *at != kDelimiter) ++at;
+    const std::string_view text(begin, static_cast<std::size_t>(at - begin));
+    if (at < end) ++at;
+    return text;
+  }
+
+  // A bulk writer's chunk against the one-value writers' texts of it, laid out alike. On a
+  // difference, the first value whose text differs is named (its text without the delimiter).
+  static void CompareBulk(std::uint64_t begin, const char* expected, const char* expected_end,
+                          const char* bulk, const char* bulk_end,
+                          std::vector<std::size_t>* general_ends, const std::string& form,
+                          std::uint64_t& mismatches, std::vector<Mismatch>& found) {
+    const std::string_view want(expected, static_cast<std::size_t>(expected_end - expected));
+    const std::string_view got(bulk, static_cast<std::size_t>(bulk_end - bulk));
+    if (want == got) return;
+    ++mismatches;
+    if (found.size() >= kShownMismatches) return;
+    if (general_ends != nullptr) FindEnds(expected, expected_end, *general_ends);
+    std::size_t at = 0;
+    while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+    std::size_t value = 0;
+    std::size_t from = 0;
+    std::size_t length = realtext::kDefaultFormLength;
+    if (general_ends == nullptr) {
+      value = at / realtext::kDefaultFormLength;
+      from = value * realtext::kDefaultFormLength;
+    } else {
+      while (value + 1 < general_ends->size() && (*general_ends)[value] <= at) ++value;
+      from = value == 0 ? 0 : (*general_ends)[value - 1];
+      length = (*general_ends)[value] - from - 1;
+    }
+    const std::string_view theirs = got.substr(std::min(from, got.size()), length);
+    found.push_back({static_cast<std::uint32_t>(begin + value), "", std::string(theirs),
+                     std::string(want.substr(from, length))});
+    found.back().form_name = form;
+  }
+
   // A line on stderr at each twentieth of the run, for the long full run.
   void ReportProgress(std::uint64_t done) {
     constexpr std::uint64_t kSteps = 20;
-    if (chunks_ < 4096) return;  // quick runs of a sub-range need no progress lines
+    if (chunks_ < 16384) return;  // quick runs of a sub-range need no progress lines
     if (done * kSteps / chunks_ == (done - 1) * kSteps / chunks_) return;
     const std::lock_guard lock(mutex_);
     std::fprintf(stderr, "  %3u%% of the patterns done\n",
                  static_cast<unsigned>(done * 100 / chunks_));
   }
 
+  const std::vector<realtext::BulkPath> paths_;
   const std::uint64_t first_;
   const std::uint64_t count_;
   const std::uint64_t chunks_;
@@ -290,10 +388,15 @@ int main(int argc, char** argv) {
   unsigned threads = options.threads;
   if (threads == 0) threads = UsableCpus();
 
+  std::string paths;
+  for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
+    paths += (paths.empty() ? "" : ", ") + std::string(realtext::BulkPathName(path));
+  }
   std::printf("verify-realtext: bit patterns 0x%08llX..0x%08llX (%llu) on %u threads\n",
               static_cast<unsigned long long>(options.first),
               static_cast<unsigned long long>(options.first + options.count - 1),
               static_cast<unsigned long long>(options.count), threads);
+  std::printf("bulk paths: %s\n", paths.c_str());
   std::fflush(stdout);
 
   Verifier verifier(options);
@@ -306,7 +409,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
   for (const Mismatch& m : verifier.FirstMismatches()) {
-    std::printf("mismatch 0x%08X %s: ours \"%s\", reference \"%s\"\n", m.bits, m.form,
+    std::printf("mismatch 0x%08X %s: ours \"%s\", expected \"%s\"\n", m.bits, m.form_name.c_str(),
                 m.ours.c_str(), m.reference.c_str());
   }
   const double cpu_seconds = verifier.our_seconds() + verifier.reference_seconds();
@@ -316,8 +419,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(options.count));
   std::printf("wall time: %.1f s\n", wall_seconds);
   std::printf(
-      "CPU time: %.1f s; ours (str_real_to + 2 x FloatToStr_to) %.1f s = %.1f%%, "
-      "reference and comparison %.1f s = %.1f%%\n",
+      "CPU time: %.1f s; ours (str_real_to, 2 x FloatToStr_to and the bulk writers) %.1f s = "
+      "%.1f%%, reference and comparison %.1f s = %.1f%%\n",
       cpu_seconds, verifier.our_seconds(), 100 * our_share, verifier.reference_seconds(),
       100 * (1 - our_share));
   return verifier.mismatches() == 0 ? 0 : 1;

@@ -178,7 +178,13 @@ std::error_code Terminal::Pump(int timeout_ms) {
 }
 
 std::error_code Terminal::QueryCursor(std::optional<Coord>& reported) {
-  (void)decoder_.TakeCursorReport();  // a late answer to an earlier query is not this one's
+  // What the terminal sent before this query is read first: a late answer to an earlier query
+  // among it is not this one's, and only a report that follows the query answers it. Keys stay
+  // queued for the editor.
+  while (!input_closed_ && sys_.PollInput(input_fd_, 0) > 0) {
+    if (std::error_code error = Pump(0)) return error;
+  }
+  (void)decoder_.TakeCursorReport();
   output_ += vt::kReportCursor;
   if (std::error_code error = Flush()) return error;
   const auto deadline = sys_.Now() + options_.report_timeout;

@@ -113,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
     support::CaseName<SizeCase>);
 
 TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {
-  sys.answer_cursor.reset();
-  sys.input = {"ab", "\x1b[", "C\x1b[2;3R", "c"};
+  // Typed before the query, one sequence split across it, and more after the answer.
+  sys.input = {"ab", "\x1b["};
+  sys.answer_cursor = "C\x1b[2;3Rc";
   Terminal& t = Make();
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
@@ -130,15 +131,22 @@ TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {
 }
 
 TEST_F(TerminalTest, ReportQueuedBeforeTheQueryIsNoAnswerToIt) {
-  sys.answer_cursor = "\x1b[2;2R\x1b[9;9R";  // one answer too many
+  // A late answer to an earlier query reaches the reader ahead of this one's, so of the reports
+  // that come after a query the last one counts.
+  sys.answer_cursor = "\x1b[2;2R\x1b[9;9R";
   Terminal& t = Make();
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
   ASSERT_FALSE(t.GetInfo(info));
-  EXPECT_EQ(info.cursor, (Coord{1, 1}));
+  EXPECT_EQ(info.cursor, (Coord{8, 8}));
   sys.answer_cursor = "\x1b[3;4R";
   ASSERT_FALSE(t.GetInfo(info));
-  EXPECT_EQ(info.cursor, (Coord{3, 2})) << "the stale report must not answer the second query";
+  EXPECT_EQ(info.cursor, (Coord{3, 2}));
+  // A report that arrives between two queries, before the second is sent, answers neither.
+  sys.input.push_back("\x1b[7;7R");
+  sys.answer_cursor = "\x1b[5;6R";
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.cursor, (Coord{5, 4})) << "the stale report must not answer the third query";
 }
 
 TEST_F(TerminalTest, UnansweredQueryTimesOutOnceAndIsNotAskedAgain) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The regular test run's share of what verify-realtext checks for all 2^32 bit patterns: a
 // sample of patterns, taken where a conversion is most likely to go wrong, each checked in
-// both text forms against the printf reference while the program's floating-point traps are
+// both text forms against the reference while the program's floating-point traps are
 // on. A conversion that overflowed, divided by zero or did an invalid operation (a signalling
 // NaN widened, say) would end the test with exit status 217.
 
@@ -282,6 +282,22 @@ TEST_P(SampleAgrees, WithTheReferenceUnderTraps) {
     EXPECT_TRUE(std::all_of(patterns.begin(), patterns.end(), IsTie));
   }
   ExpectAllAgree(patterns);
+}
+
+// The reference's digits come from to_chars; here they are held to the C library's printf on
+// the same patterns, so that the exhaustive check rests on two conversions agreeing.
+TEST_P(SampleAgrees, TheReferenceWithPrintf) {
+  std::size_t differ = 0;
+  for (const std::uint32_t bits : GetParam().patterns()) {
+    const reference::Text to_chars = reference::DefaultText(bits);
+    const reference::Text printf = reference::PrintfDefaultText(bits);
+    if (to_chars.view() == printf.view()) continue;
+    if (++differ <= 10) {
+      ADD_FAILURE() << std::hex << "0x" << bits << ": to_chars \"" << to_chars.view()
+                    << "\", printf \"" << printf.view() << "\"";
+    }
+  }
+  EXPECT_EQ(differ, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "realtext/realtext.h"
 
@@ -26,5 +28,31 @@ inline constexpr std::size_t kDefaultFormLength = 16;
 inline constexpr std::size_t kMaxGeneralFormLength = 17;
 char* str_real_to(char* out, Single value);
 char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings);
+
+// Bulk writers: count values at once, the same texts as the writers above.
+//
+// str_real_n writes count texts of kDefaultFormLength characters back to back, exactly
+// count * kDefaultFormLength bytes. FloatToStr_n writes each general-form text followed by
+// `delimiter`; it needs count * (kMaxGeneralFormLength + 1) bytes of room, and like
+// FloatToStr_to it may overwrite bytes of that room past the end it returns. Both return the
+// end of what they wrote.
+//
+// They take the fastest path the processor has (SIMD where there is one, the scalar writers
+// otherwise); the overloads with a BulkPath take that one, so that every path a machine has
+// can be tested and timed. Asking for a path the processor or the build lacks throws
+// std::invalid_argument.
+enum class BulkPath : std::uint8_t { Scalar, Avx2, Avx512 };
+
+// The paths this build can take on this processor, Scalar first and the fastest last.
+std::vector<BulkPath> SupportedBulkPaths();
+BulkPath FastestBulkPath();
+std::string_view BulkPathName(BulkPath path);  // "scalar", "avx2", "avx512"
+
+char* str_real_n(char* out, const Single* values, std::size_t count);
+char* str_real_n(char* out, const Single* values, std::size_t count, BulkPath path);
+char* FloatToStr_n(char* out, const Single* values, std::size_t count, char delimiter,
+                   const TFormatSettings& settings);
+char* FloatToStr_n(char* out, const Single* values, std::size_t count, char delimiter,
+                   const TFormatSettings& settings, BulkPath path);
 
 }  // namespace realtext

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// Which SIMD kernels an x86-64 processor can run. Compiled for the baseline instruction set, as
+// it runs before any kernel is chosen. __builtin_cpu_supports reads CPUID and also checks that
+// the operating system saves the wide registers (XGETBV), so a feature the kernel of a virtual
+// machine or an emulator leaves off is not taken.
+#include "bulk_kernels.h"
+
+namespace realtext::detail {
+
+extern const BulkKernel kAvx2Kernel;
+extern const BulkKernel kAvx512Kernel;
+
+namespace {
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// The kernel's file is compiled for F, BW, DQ and VL, so the compiler may use any of them.
+bool HasAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}
+
+}  // namespace
+
+const BulkKernel* FindBulkKernel(BulkPath path) {
+  // What the processor has does not change while the program runs: asked once.
+  static const bool avx2 = HasAvx2();
+  static const bool avx512 = HasAvx512();
+  switch (path) {
+    case BulkPath::Avx2:
+      return avx2 ? &kAvx2Kernel : nullptr;
+    case BulkPath::Avx512:
+      return avx512 ? &kAvx512Kernel : nullptr;
+    case BulkPath::Scalar:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace realtext::detail
