@@ -22,8 +22,10 @@ struct Avx2 {
   static U64 LoadBits(const Single* values) {
     return U64(_mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values))));
   }
-  static U64 Gather(const long long* words, U64 index) {
-    return U64(_mm256_i64gather_epi64(words, __m256i(index), 8));
+  // A table of whole words, by each lane's index.
+  static U64 Lookup(const std::uint64_t (&table)[simd::kScaleEntries], U64 index) {
+    return U64(
+        _mm256_i64gather_epi64(reinterpret_cast<const long long*>(table), __m256i(index), 8));
   }
   // The products of the low 32 bits of each lane.
   static U64 Multiply32(U64 a, U64 b) { return U64(_mm256_mul_epu32(__m256i(a), __m256i(b))); }

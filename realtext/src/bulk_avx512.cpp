@@ -28,8 +28,22 @@ struct Avx512 {
     return U64(_mm512_maskz_cvtepu32_epi64(
         kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values))));
   }
-  static U64 Gather(const long long* words, U64 index) {
-    return U64(_mm512_mask_i64gather_epi64(_mm512_setzero_si512(), kAll, __m512i(index), words, 8));
+  // A table of whole words, by each lane's index, without a gather: a two-vector permute
+  // reaches 16 words, and the five of them are merged by which 16 the index falls in.
+  static U64 Lookup(const std::uint64_t (&table)[simd::kScaleEntries], U64 index) {
+    static_assert(simd::kScaleEntries == 80);
+    const auto i = __m512i(index);
+    const auto part = [&](std::size_t first) {
+      return _mm512_permutex2var_epi64(_mm512_loadu_si512(table + first), i,
+                                       _mm512_loadu_si512(table + first + 8));
+    };
+    __m512i words = part(0);
+    for (std::size_t first = 16; first < simd::kScaleEntries; first += 16) {
+      words = _mm512_mask_mov_epi64(
+          words, _mm512_cmpge_epu64_mask(i, _mm512_set1_epi64(static_cast<long long>(first))),
+          part(first));
+    }
+    return U64(words);
   }
   static U64 Multiply32(U64 a, U64 b) {
     return U64(_mm512_maskz_mul_epu32(kAll, __m512i(a), __m512i(b)));

@@ -7,11 +7,12 @@
 // file's tag has internal linkage, so no code compiled for one set can be picked by the linker
 // for another; what is not a template here is data.
 //
-// Each value gets a 64-bit lane and goes the way of the scalar rounding (decimal.h): the binade
-// table gives the cached power and shift, one multiply the ten digits and the fraction, which
-// also says whether the product lies too near a half to tell. What the vector code leaves to
-// the scalar writers, lane by lane: zeros, subnormals, infinities and NaNs (a biased exponent
-// of 0 or 255), and products near a half (about one value in 200).
+// Each value gets a 64-bit lane and goes the way of the scalar rounding (decimal.h): two small
+// tables by decimal exponent give the cached power and shift, one multiply the ten digits and
+// the fraction, which also says whether the product lies too near a half to tell. What the
+// vector code leaves to the scalar writers, lane by lane: zeros, subnormals, infinities and
+// NaNs (a biased exponent of 0 or 255), and products near a half with an inexact cached power
+// (a few in 2^29; the exact ties, some one value in 200, are rounded here).
 #pragma once
 
 #include <immintrin.h>
@@ -123,6 +124,98 @@ inline constexpr GeneralTables kGeneralTables = [] {
   return tables;
 }();
 
+// What the vector rounding looks up, by decimal exponent rather than by binade (kBinades has
+// 277 entries of 16 bytes, which only a gather reaches): a normal single's binade b gives
+// k = floor(b log10 2) in -38..38, and its decimal exponent E is k or k + 1, so two tables of 77
+// words do, small enough for AVX-512 to hold in registers and look up with permutes. Both are
+// checked against kBinades for every normal binade below.
+inline constexpr int kSmallestNormalExponent = -38;  // k of the least normal binade, 2^-126
+inline constexpr int kLargestNormalExponent = 38;
+// Padded to whole pairs of 512-bit vectors, and past the entry an infinity's lane reaches
+// (index 77: its garbage is never used, but a gather must stay inside the table).
+inline constexpr std::size_t kScaleEntries = 80;
+
+struct ExponentScales {
+  // By E - kSmallestNormalExponent: the cached 10^(9 - E) of powers_of_ten.h.
+  std::uint64_t powers[kScaleEntries];
+  // By k - kSmallestNormalExponent: bits 0..31 the bit pattern of the least single at or above
+  // 10^(k+1) (all finite values are below +Inf's, the one for k = 38), so that |v| >= 10^(k+1),
+  // which decides E = k + 1, is one integer comparison of the value's own bits; bits 32..39 and
+  // 40..47 the shift sh of the scalar rounding less the biased exponent, modulo 256, for
+  // E = k and for E = k + 1 (sh = b - 23 + L + 1 with L the power's binary exponent, so what is
+  // left once the binade is taken out depends on E alone).
+  std::uint64_t scales[kScaleEntries];
+};
+
+// The least single at or above 10^n as its bit pattern: its significand is the cached
+// power's 64 bits rounded up to 24 (the cached power is itself rounded up, and the ceiling of a
+// ceiling by a power of two is the ceiling of the exact value), and a round-up to 2^24 carries
+// into the exponent field by itself.
+constexpr std::uint32_t LeastSingleAtOrAbove(int n) {
+  const CachedPower& power = PowerOfTen(n);
+  if (power.exponent > 127) return 0x7F80'0000u;
+  const std::uint64_t significand =
+      (power.significand >> 40) + ((power.significand & 0xFF'FFFF'FFFFu) != 0);
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(power.exponent + 127) << 23) +
+                                    (significand - (std::uint64_t{1} << 23)));
+}
+
+// k + 38 from a normal's biased exponent with one multiply and a shift, in unsigned lanes: the
+// constant folds -127 (b = biased - 127) and +38 into floor((b * 315653) / 2^20) + 38.
+inline constexpr std::uint32_t kLog10Multiplier = 315'653;
+inline constexpr std::uint64_t kLog10Offset = 127 * 315'653 - (38 << 20);
+constexpr std::uint64_t ScaleIndex(std::uint64_t biased) {
+  return (biased * kLog10Multiplier - kLog10Offset) >> 20;
+}
+
+inline constexpr ExponentScales kExponentScales = [] {
+  ExponentScales tables{};
+  for (int biased = 1; biased <= 254; ++biased) {
+    const Binade& binade = kBinades[static_cast<std::size_t>(biased + 22)];
+    const std::size_t k_index = ScaleIndex(static_cast<std::uint64_t>(biased));
+    std::uint64_t scale = LeastSingleAtOrAbove(binade[0].exponent + 1);
+    for (std::size_t above = 0; above <= 1; ++above) {
+      const BinadeScale& entry = binade[above];
+      tables.powers[k_index + above] = entry.significand;
+      scale |= std::uint64_t{static_cast<std::uint8_t>(entry.shift - biased)} << (32 + 8 * above);
+    }
+    tables.scales[k_index] = scale;
+  }
+  return tables;
+}();
+
+// That the tables give what kBinades gives, for every normal binade: the same k, cached powers
+// and shifts, and the same choice of E for every significand.
+constexpr bool ScalesAgreeWithBinades() {
+  for (int biased = 1; biased <= 254; ++biased) {
+    const Binade& binade = kBinades[static_cast<std::size_t>(biased + 22)];
+    const std::uint64_t k_index = ScaleIndex(static_cast<std::uint64_t>(biased));
+    if (static_cast<int>(k_index) + kSmallestNormalExponent != binade[0].exponent) return false;
+    const std::uint64_t scale = kExponentScales.scales[k_index];
+    const auto threshold = static_cast<std::uint32_t>(scale);
+    for (std::size_t above = 0; above <= 1; ++above) {
+      const BinadeScale& entry = binade[above];
+      if (kExponentScales.powers[k_index + above] != entry.significand) return false;
+      if (((static_cast<std::uint64_t>(biased) + (scale >> (32 + 8 * above))) & 0xFF) !=
+          entry.shift) {
+        return false;
+      }
+    }
+    // m >= T against bits >= threshold, where this binade's bits run from biased << 23 on for
+    // its 2^23 significands: both split the binade at the same place.
+    const std::uint32_t first = static_cast<std::uint32_t>(biased) << 23;
+    const std::uint32_t span = 1u << 23;
+    const std::uint32_t split = threshold < first          ? 0
+                                : threshold - first > span ? span
+                                                           : threshold - first;
+    const std::uint32_t t = binade[0].threshold;
+    if (split != (t < span ? 0 : t - span > span ? span : t - span)) return false;
+  }
+  return true;
+}
+static_assert(ScalesAgreeWithBinades());
+static_assert(ScaleIndex(255) < kScaleEntries - 1);
+
 // The rounding of one vector of values.
 template <typename Isa>
 struct RoundedLanes {
@@ -141,24 +234,21 @@ template <typename Isa>
   const U64 bits = Isa::LoadBits(values);
   const U64 biased = (bits >> 23) & 0xFF;
   const U64 m = (bits & kFractionMask) | 0x0080'0000u;
-  // 0 and 255 wrap to 2^64 - 1 and 254 and up: the lanes the scalar writer takes.
+  // 0 and 255 wrap to 2^64 - 1 and 254 and up: the lanes the scalar writer takes. A zero's
+  // index is taken as biased exponent 1's, so that no lane looks outside the tables.
   const I64 special = I64(biased - 1 >= 0xFE);
-  // A normal's binade index is its biased exponent plus 22; 255's would be past the table, and
-  // that lane's result is not used.
-  const U64 binade = biased + 22 + U64(I64(biased == 0xFF));
-
-  // kBinades as 64-bit words: per binade, [0].significand, [0]'s threshold, shift and exponent
-  // in one word, then the same of [1].
-  static_assert(sizeof(BinadeScale) == 16 && offsetof(BinadeScale, threshold) == 8 &&
-                offsetof(BinadeScale, shift) == 12 && offsetof(BinadeScale, exponent) == 13);
-  const auto* words = reinterpret_cast<const long long*>(&kBinades);
-  const U64 threshold = Isa::Gather(words, binade * 4 + 1) & 0xFFFF'FFFFu;
-  const U64 above = U64(I64(m >= threshold)) & 1;
-  const U64 entry = binade * 4 + above * 2;
-  const U64 power = Isa::Gather(words, entry);
-  const U64 scale = Isa::Gather(words, entry + 1);
-  const U64 shift = (scale >> 32) & 0xFF;
-  I64 exponent = I64(((scale >> 40) & 0xFF) ^ 0x80) - 0x80;
+  const U64 k_index =
+      (Isa::Multiply32(biased | (U64(I64(biased == 0)) & 1), zero + kLog10Multiplier) -
+       kLog10Offset) >>
+      20;
+  const U64 scale = Isa::Lookup(kExponentScales.scales, k_index);
+  // The comparisons of values known to be below 2^63 are signed, which AVX2 has in one
+  // instruction and not the unsigned ones.
+  const U64 above = U64(I64(bits & 0x7FFF'FFFFu) >= I64(scale & 0xFFFF'FFFFu)) & 1;
+  const U64 index = k_index + above;
+  const U64 power = Isa::Lookup(kExponentScales.powers, index);
+  const U64 shift = (biased + (scale >> (32 + (above << 3)))) & 0xFF;
+  I64 exponent = I64(index) + kSmallestNormalExponent;
 
   // The scalar rounding's (m << sh) * c, as m * c in two 32x32-bit halves: of X * 2^64 the
   // integer part is the product's bits from 64 - sh up, the fraction the 64 - sh bits below.
@@ -168,9 +258,14 @@ template <typename Isa>
   const U64 integer = top >> (32 - shift);
   const U64 fraction = ((top << 32) | (low & 0xFFFF'FFFFu)) & (~zero >> shift);
   // The half is 2^(63 - sh) in these units and the error bound m (m << sh in the scalar's).
+  // Where the cached power is exact (10^0..10^27, E = 9..-18) so is the product, and a fraction
+  // within the bound of the half is settled here: above it rounds up, on it (an exact tie) to
+  // the even digit. Only the other lanes near the half go to the scalar writer, a few in 2^29.
   const U64 half = one << (63 - shift);
   const I64 near_half = I64(fraction - half < m);
-  U64 significand = integer + (fraction >> (63 - shift));
+  const I64 exact_power = (exponent >= -18) & (exponent <= 9);
+  const U64 up = (U64(I64(fraction) > I64(half)) | (U64(I64(fraction == half)) & integer)) & 1;
+  U64 significand = integer + up;
   const I64 carried = I64(significand == 10'000'000'000u);
   significand = (significand & ~U64(carried)) | (U64(carried) & 1'000'000'000u);
   exponent -= carried;
@@ -178,7 +273,7 @@ template <typename Isa>
   return {.significand = significand,
           .exponent = exponent,
           .negative = bits >> 31,
-          .scalar_lanes = Isa::LaneBits(special | near_half)};
+          .scalar_lanes = Isa::LaneBits(special | (near_half & ~exact_power))};
 }
 
 // The characters of a rounding: d0 and d1 as digits, d2..d9 as characters in one word, d2 in
