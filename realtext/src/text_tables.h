@@ -53,26 +53,49 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
   return texts;
 }();
 
-// Every notation of the general form shows a window of "00000d0d1...d9" with a separator put
-// in: positional notation (-5 <= E <= 9) from d0 for E >= 0 and from -E places before it for
-// E < 0 ("0" and -E - 1 zeros), exponent notation from d0 with a suffix. The separator goes
-// after the first `whole` characters of the window, and stays only if a significant digit
-// follows. All that depends on the count of significant digits, 1..10, is in the two arrays
-// indexed by it.
+// The general form, as edits of the default form " d0.d1d2d3d4d5d6d7d8d9E+XX":
+//   1. the sign column goes for a positive value and stays '-' for a negative one;
+//   2. trailing zeros of d1..d9 go, and the separator with them when no digit follows it;
+//   3. for -5 <= E <= 9 (positional notation) the exponent goes and the separator moves: E
+//      places to the right for E >= 0 ("2.000000000E+02" -> "200"), and for E < 0 the number
+//      is preceded by "0", the separator and -E - 1 zeros ("3.051757812E-05" ->
+//      "0.00003051757812");
+//   4. otherwise (exponent notation) the exponent is tightened: no '+', no leading zero of its
+//      magnitude ("E+20" -> "E20", "E-06" -> "E-6").
+// The writer does not edit: it builds the result straight from the digits, the same for every
+// exponent but for the few numbers below, one layout per decimal exponent E.
+//
+// The characters come from a window of bytes: the zeros that positional notation puts before
+// d0 (the "0" and the -E - 1 zeros for E < 0, none otherwise), then d0..d9. In every layout
+// the text is the window cut after its first `whole` bytes, where the separator goes (after
+// d0..dE in positional notation with E >= 0, after the first byte otherwise), then the suffix
+// (exponent notation only), and it ends after the last significant digit, or after the whole
+// part when no significant digit is past it.
 struct GeneralLayout {
-  Uint128 before_separator;  // the mask of the window's first `whole` bytes
-  Uint128 after_separator;   // and of the rest
-  std::uint64_t zeros;       // the window's bytes before d0: '0' in each, the rest 0
-  std::uint32_t suffix;      // "E", a minus for E < 0, no leading zero; 0 in positional notation
-  // All ones in positional notation, where the suffix's word is the number's own characters
-  // 12..15, written over themselves; 0 in exponent notation.
+  // The masks that cut the window: its first `whole` bytes, which stay where they are, and the
+  // rest, which move one byte up to leave room for the separator.
+  Uint128 before_separator;
+  Uint128 after_separator;
+  // What goes before d0: '0' in each of the window's bytes before d0 and 0 elsewhere, so that
+  // or-ing it into the digits fills them in (edit 3 with E < 0; 0 for every other exponent).
+  std::uint64_t zeros;
+  // Edit 4: the tightened exponent, "E", a '-' for E < 0 and the magnitude without a leading
+  // zero, in a word written after the number; 0 in positional notation, which has none.
+  std::uint32_t suffix;
+  // In positional notation the suffix's word is written over the number's own characters
+  // 12..15 and must give them back: all ones there, so the word is those characters; 0 in
+  // exponent notation, where the word is the suffix alone.
   std::uint32_t keeps_number;
-  // 256 to the count of the window's bytes before d0: multiplying by it, and by it times 2^16,
-  // moves d0 d1 and d2..d9 to their places.
+  // 256 to the power of the count of the window's bytes before d0: multiplying by it moves the
+  // digits (d0 d1, and d2..d9 with another 2^16) past those bytes without a variable shift.
   std::uint64_t lead_factor;
+  // How many of the window's bytes go before the separator.
   std::uint8_t whole;
-  std::array<std::uint8_t, 11> length;     // of the whole text, by the count of significant digits
-  std::array<std::uint8_t, 11> suffix_at;  // where the suffix's word goes, likewise
+  // By the count of significant digits, 1..10 (edit 2): the length of the text without its
+  // sign, and where the suffix's word goes (right after the number in exponent notation, at 12
+  // in positional notation).
+  std::array<std::uint8_t, 11> length;
+  std::array<std::uint8_t, 11> suffix_at;
 };
 static_assert(sizeof(GeneralLayout) == 80);
 
