@@ -62,10 +62,9 @@ struct Options {
 
 struct Mismatch {
   std::uint32_t bits;
-  const char* form;
+  std::string form;
   std::string ours;
   std::string reference;  // or the one-value writer's text, for a bulk writer
-  std::string form_name = form;
 };
 
 // One chunk's texts from the one-value writers that str_real and FloatToStr copy into their
@@ -341,9 +340,8 @@ class Verifier {
       length = (*general_ends)[value] - from - 1;
     }
     const std::string_view theirs = got.substr(std::min(from, got.size()), length);
-    found.push_back({static_cast<std::uint32_t>(begin + value), "", std::string(theirs),
-                     std::string(want.substr(from, length))});
-    found.back().form_name = form;
+    found.push_back({static_cast<std::uint32_t>(begin + value), std::string(form),
+                     std::string(theirs), std::string(want.substr(from, length))});
   }
 
   // A line on stderr at each twentieth of the run, for the long full run.
@@ -409,7 +407,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
   for (const Mismatch& m : verifier.FirstMismatches()) {
-    std::printf("mismatch 0x%08X %s: ours \"%s\", expected \"%s\"\n", m.bits, m.form_name.c_str(),
+    std::printf("mismatch 0x%08X %s: ours \"%s\", expected \"%s\"\n", m.bits, m.form.c_str(),
                 m.ours.c_str(), m.reference.c_str());
   }
   const double cpu_seconds = verifier.our_seconds() + verifier.reference_seconds();
