@@ -65,8 +65,9 @@ std::error_code ConsoleScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attri
                                       ToCoord(cell), &written)) {
     return LastError();
   }
-  const WORD colour = attribute;
-  return Check(::WriteConsoleOutputAttribute(output_, &colour, 1, ToCoord(cell), &written));
+  const WORD colours[2] = {attribute, attribute};
+  return Check(::WriteConsoleOutputAttribute(output_, colours, static_cast<DWORD>(glyph.Width()),
+                                             ToCoord(cell), &written));
 }
 
 std::error_code ConsoleScreen::SetCursor(Coord cell) {
