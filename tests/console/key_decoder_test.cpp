@@ -191,12 +191,13 @@ TEST(KeyDecoder, CharactersTakeTheWidthOfTheCellTestAndThoseOfNoWidthAreDropped)
     if (code >= 0x300 && code < 0x370) return 0;
     return code < 0x1100 ? 1 : 2;
   }};
-  EXPECT_EQ(Decode("\xc3\xa9\xe4\xb8\xad"
-                   "e\xcc\x81\xef\xbf\xbf"
-                   "a",
-                   widths),
-            (std::vector<Key>{C("\xc3\xa9"), Key{KeyCode::Char, Glyph::FromBytes("\xe4\xb8\xad", 2)},
-                              C("e"), C("a")}));
+  EXPECT_EQ(
+      Decode("\xc3\xa9\xe4\xb8\xad"
+             "e\xcc\x81\xef\xbf\xbf"
+             "a",
+             widths),
+      (std::vector<Key>{C("\xc3\xa9"), Key{KeyCode::Char, Glyph::FromBytes("\xe4\xb8\xad", 2)},
+                        C("e"), C("a")}));
 }
 
 }  // namespace
