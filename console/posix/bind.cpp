@@ -26,9 +26,9 @@ using posix::Terminal;
 // it is UTF-8, else C.UTF-8. Owned by the bound console for the whole run.
 locale_t width_locale = locale_t{};
 
-bool TakesOneCell(char32_t code) {
+int CellWidth(char32_t code) {
   const realtext::platform::ThreadLocale in_force(width_locale);
-  return ::wcwidth(static_cast<wchar_t>(code)) == 1;
+  return ::wcwidth(static_cast<wchar_t>(code));
 }
 
 // The character set of a locale; the text lives as long as the locale.
@@ -61,7 +61,7 @@ KeyDecoder::Options KeyOptions() {
     if (user != locale_t{}) freelocale(user);
     width_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   }
-  if (width_locale != locale_t{}) options.single_cell = TakesOneCell;
+  if (width_locale != locale_t{}) options.cell_width = CellWidth;
   return options;
 }
 

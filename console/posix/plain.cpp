@@ -6,7 +6,14 @@
 namespace console::posix {
 namespace {
 
-constexpr std::string_view kEraseLast = "\b \b";
+// Backspace, space, backspace over each cell the character took.
+void EraseLast(Terminal& terminal, const Glyph& glyph) {
+  const std::string_view back = glyph.Width() == 2 ? "\b\b" : "\b";
+  const std::string_view blank = glyph.Width() == 2 ? "  " : " ";
+  terminal.PutPlain(back);
+  terminal.PutPlain(blank);
+  terminal.PutPlain(back);
+}
 
 // Runs `body` with the terminal's keys raw; the modes come back even when the body failed, and
 // the first failure is the one reported.
@@ -49,12 +56,12 @@ std::error_code PlainConsole::ReadLine(std::string& line) {
           break;
         case KeyCode::Backspace:
           if (!glyphs.empty()) {
+            EraseLast(terminal_, glyphs.back());
             glyphs.pop_back();
-            terminal_.PutPlain(kEraseLast);
           }
           break;
         case KeyCode::Escape:
-          for (; !glyphs.empty(); glyphs.pop_back()) terminal_.PutPlain(kEraseLast);
+          for (; !glyphs.empty(); glyphs.pop_back()) EraseLast(terminal_, glyphs.back());
           break;
         case KeyCode::Redraw:
           // Back from a stop, after whatever the shell wrote: the line again, to go on with.

@@ -291,8 +291,9 @@ std::error_code Terminal::PutGlyph(Coord cell, Glyph glyph, Attribute) {
     output_ += bytes;
   }
   // At the right edge the terminal holds the cursor in a pending wrap: its place is not a cell
-  // the next character should go to, so the next one is positioned explicitly.
-  if (cell.x < right_edge_) {
+  // the next character should go to, so the next one is positioned explicitly. So it is after a
+  // wide character, which a terminal with older tables of widths may show in one cell.
+  if (glyph.Width() == 1 && cell.x < right_edge_) {
     terminal_cursor_ = Coord{cell.x + 1, cell.y};
   } else {
     terminal_cursor_.reset();

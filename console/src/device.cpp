@@ -17,6 +17,8 @@ std::error_code WithIo(Screen& screen, Body&& body) {
   return error ? error : end;
 }
 
+std::size_t Cells(const Glyph& glyph) { return static_cast<std::size_t>(glyph.Width()); }
+
 Coord Clamp(Coord cell, const Window& window) {
   return {std::clamp(cell.x, window.left, window.right),
           std::clamp(cell.y, window.top, window.bottom)};
@@ -103,21 +105,32 @@ std::error_code Device::ReadLine(std::string& line) {
   return error;
 }
 
-// The line fits in the window from its first cell on: then scrolling it into view never pushes
-// its start above the window's top, and every cell of it can be drawn.
-std::size_t Device::Capacity() const {
+// The line fits in the window from its first cell on, the cursor after its end included: then
+// scrolling it into view never pushes its start above the window's top, and every cell of it can
+// be drawn.
+bool Device::Fits(const Editing& edit) const {
   const auto cells =
       static_cast<std::size_t>(window_.Width()) * static_cast<std::size_t>(window_.Height());
-  const auto used =
-      static_cast<std::size_t>(anchor_.x - window_.left) + 1;  // the end cursor's cell
-  return std::min(kMaxLineLength, cells - used);
+  return edit.line.size() <= kMaxLineLength && edit.End() < cells;
 }
 
-// The cell of the line's character `index`, scrolling the window first when that cell lies
-// below it.
-std::error_code Device::Place(std::size_t index, Coord& cell) {
+void Device::LayOut(Editing& edit, std::size_t from) const {
   const auto width = static_cast<std::size_t>(window_.Width());
-  const std::size_t offset = static_cast<std::size_t>(anchor_.x - window_.left) + index;
+  edit.starts.resize(edit.line.size() + 1);
+  std::size_t cell = from == 0 ? static_cast<std::size_t>(anchor_.x - window_.left)
+                               : edit.starts[from - 1] + Cells(edit.line[from - 1]);
+  for (std::size_t i = from; i < edit.line.size(); ++i) {
+    const std::size_t cells = Cells(edit.line[i]);
+    if (cell % width + cells > width) cell += width - cell % width;  // never split over rows
+    edit.starts[i] = cell;
+    cell += cells;
+  }
+  edit.starts.back() = cell;
+}
+
+// The screen cell of the line's cell `offset`, scrolling the window first when it lies below it.
+std::error_code Device::Place(std::size_t offset, Coord& cell) {
+  const auto width = static_cast<std::size_t>(window_.Width());
   int row = anchor_.y + static_cast<int>(offset / width);
   while (row > window_.bottom) {
     if (std::error_code error = screen_.ScrollUp(window_, attribute_)) return error;
@@ -128,32 +141,43 @@ std::error_code Device::Place(std::size_t index, Coord& cell) {
   return {};
 }
 
-// Draws the line from `from` to its end, then blanks the cells that held characters beyond
-// the new end.
-std::error_code Device::Redraw(const std::vector<Glyph>& line, std::size_t from,
-                               std::size_t old_size) {
-  const std::size_t end = std::max(line.size(), old_size);
-  for (std::size_t i = from; i < end; ++i) {
+// Draws the line from the character `redraw_from` to its end, the cells a wide character left
+// empty at a row's end as blanks, then blanks the cells that the line held beyond its new end.
+std::error_code Device::Redraw(const Editing& edit) {
+  const std::size_t from = edit.redraw_from;
+  std::size_t next = from == 0 ? static_cast<std::size_t>(anchor_.x - window_.left)
+                               : edit.starts[from - 1] + Cells(edit.line[from - 1]);
+  const auto put = [&](std::size_t offset, Glyph glyph) -> std::error_code {
     Coord cell;
-    if (std::error_code error = Place(i, cell)) return error;
-    const Glyph glyph = i < line.size() ? line[i] : Glyph(' ');
-    if (std::error_code error = screen_.PutGlyph(cell, glyph, attribute_)) return error;
+    if (std::error_code error = Place(offset, cell)) return error;
+    return screen_.PutGlyph(cell, glyph, attribute_);
+  };
+  for (std::size_t i = from; i < edit.line.size(); ++i) {
+    for (; next < edit.starts[i]; ++next) {
+      if (std::error_code error = put(next, Glyph(' '))) return error;
+    }
+    if (std::error_code error = put(next, edit.line[i])) return error;
+    next += Cells(edit.line[i]);
+  }
+  for (; next < edit.old_end; ++next) {
+    if (std::error_code error = put(next, Glyph(' '))) return error;
   }
   return {};
 }
 
 std::error_code Device::EditLine(std::vector<Glyph>& line) {
   anchor_ = cursor_;
-  Editing edit{line};
+  Editing edit{line, {}};
+  LayOut(edit, 0);
   for (;;) {
     Key key;
     if (std::error_code error = screen_.ReadKey(key)) return error;
-    edit.old_size = line.size();
+    edit.old_end = edit.End();
     edit.redraw_from = line.size();
     if (std::error_code error = Apply(edit, key)) return error;
     if (edit.done) return {};
-    if (std::error_code error = Redraw(line, edit.redraw_from, edit.old_size)) return error;
-    if (std::error_code error = Place(edit.position, cursor_)) return error;
+    if (std::error_code error = Redraw(edit)) return error;
+    if (std::error_code error = Place(edit.starts[edit.position], cursor_)) return error;
     if (std::error_code error = screen_.SetCursor(cursor_)) return error;
   }
 }
@@ -192,26 +216,38 @@ std::error_code Device::Apply(Editing& edit, const Key& key) {
   return {};
 }
 
+// A character is taken when the line, with it, still fits; a wide one may move the characters
+// after it by more than its own width, or by less, as they meet the rows' ends anew.
 void Device::Insert(Editing& edit, Glyph glyph) {
-  if (edit.line.size() >= Capacity()) return;
-  edit.line.insert(edit.line.begin() + static_cast<std::ptrdiff_t>(edit.position), glyph);
+  if (edit.line.size() >= kMaxLineLength || glyph.Width() > window_.Width()) return;
+  const auto at = static_cast<std::ptrdiff_t>(edit.position);
+  edit.line.insert(edit.line.begin() + at, glyph);
+  LayOut(edit, edit.position);
+  if (!Fits(edit)) {
+    edit.line.erase(edit.line.begin() + at);
+    LayOut(edit, edit.position);
+    return;
+  }
   edit.redraw_from = edit.position++;
 }
 
 void Device::EraseBefore(Editing& edit) {
   if (edit.position == 0) return;
   edit.line.erase(edit.line.begin() + static_cast<std::ptrdiff_t>(--edit.position));
+  LayOut(edit, edit.position);
   edit.redraw_from = edit.position;
 }
 
 void Device::EraseUnder(Editing& edit) {
   if (edit.position >= edit.line.size()) return;
   edit.line.erase(edit.line.begin() + static_cast<std::ptrdiff_t>(edit.position));
+  LayOut(edit, edit.position);
   edit.redraw_from = edit.position;
 }
 
 void Device::Clear(Editing& edit) {
   edit.line.clear();
+  LayOut(edit, 0);
   edit.position = 0;
   edit.redraw_from = 0;
 }
@@ -235,14 +271,24 @@ void Device::Move(Editing& edit, KeyCode code) {
 
 std::error_code Device::Finish(Editing& edit) {
   edit.done = true;
-  if (std::error_code error = Place(edit.line.size(), cursor_)) return error;
+  if (std::error_code error = Place(edit.End(), cursor_)) return error;
   return WriteText("\r\n");
 }
 
 // A smaller window may hold less of the line than it had: the rest is dropped, as keys past the
-// limit would not have been taken.
+// limit would not have been taken; so is everything from a wide character on in a window one
+// column wide, where none can be shown.
 void Device::KeepWhatFits(Editing& edit) {
-  while (edit.line.size() > Capacity()) edit.line.pop_back();
+  if (window_.Width() < 2) {
+    const auto wide = std::find_if(edit.line.begin(), edit.line.end(),
+                                   [](const Glyph& glyph) { return glyph.Width() > 1; });
+    edit.line.erase(wide, edit.line.end());
+  }
+  LayOut(edit, 0);
+  while (!Fits(edit)) {
+    edit.line.pop_back();
+    LayOut(edit, edit.line.size());
+  }
   edit.position = std::min(edit.position, edit.line.size());
 }
 
@@ -251,7 +297,7 @@ std::error_code Device::DrawAgain(Editing& edit) {
   if (std::error_code error = RefreshCursor()) return error;
   anchor_ = cursor_;
   KeepWhatFits(edit);
-  edit.old_size = edit.line.size();  // the old cells are not ours to blank any more
+  edit.old_end = edit.End();  // the old cells are not ours to blank any more
   edit.redraw_from = 0;
   return {};
 }
@@ -263,9 +309,7 @@ std::error_code Device::FollowWindow(Editing& edit) {
   ScreenInfo info;
   if (std::error_code error = screen_.GetInfo(info)) return error;
   if (info.window.Width() < 1 || info.window.Height() < 1) return {};
-  const auto old_width = static_cast<std::size_t>(window_.Width());
-  const std::size_t old_rows =
-      (static_cast<std::size_t>(anchor_.x - window_.left) + edit.line.size()) / old_width + 1;
+  const std::size_t old_rows = edit.End() / static_cast<std::size_t>(window_.Width()) + 1;
   const int shift = info.cursor.y - cursor_.y;
   window_ = info.window;
   anchor_ = Clamp({anchor_.x, anchor_.y + shift}, window_);
@@ -276,7 +320,7 @@ std::error_code Device::FollowWindow(Editing& edit) {
     }
   }
   KeepWhatFits(edit);
-  edit.old_size = edit.line.size();
+  edit.old_end = edit.End();
   edit.redraw_from = 0;
   return {};
 }

@@ -218,14 +218,14 @@ KeyDecoder::Parse KeyDecoder::ParseUtf8(bool flush) {
     }
     code = (code << 6) | (byte & 0x3Fu);
   }
-  const Glyph glyph = Glyph::FromBytes(std::string_view(pending_).substr(0, length));
-  pending_.erase(0, length);
+  const std::string_view bytes = std::string_view(pending_).substr(0, length);
   const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
   const bool invalid = overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF);
   const bool control = code < 0xA0;  // the C1 controls, U+0080 to U+009F
-  if (invalid || control) return Parse::Done;
-  if (options_.single_cell != nullptr && !options_.single_cell(code)) return Parse::Done;
-  Emit(Key{KeyCode::Char, glyph});
+  const int width = options_.cell_width != nullptr ? options_.cell_width(code) : 1;
+  if (!invalid && !control && (width == 1 || width == 2))
+    Emit(Key{KeyCode::Char, Glyph::FromBytes(bytes, width)});
+  pending_.erase(0, length);
   return Parse::Done;
 }
 

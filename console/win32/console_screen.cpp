@@ -65,8 +65,9 @@ std::error_code ConsoleScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attri
                                       ToCoord(cell), &written)) {
     return LastError();
   }
-  const WORD colour = attribute;
-  return Check(::WriteConsoleOutputAttribute(output_, &colour, 1, ToCoord(cell), &written));
+  const WORD colours[2] = {attribute, attribute};
+  return Check(::WriteConsoleOutputAttribute(output_, colours, static_cast<DWORD>(glyph.Width()),
+                                             ToCoord(cell), &written));
 }
 
 std::error_code ConsoleScreen::SetCursor(Coord cell) {
@@ -99,14 +100,20 @@ std::error_code ConsoleScreen::ReadKey(Key& key) {
     // A blocking read rather than polling GetNumberOfConsoleInputEvents with a 1 ms sleep: the
     // wait then costs no CPU while the user thinks, and wine's console hands input only to a
     // read that is pending.
-    if (!::ReadConsoleInputA(input_, &record, 1, &count)) return LastError();
+    //
+    // The keys are read as UTF-16 and converted to the ANSI code page the console shows, rather
+    // than read as bytes with the console's input code page switched to the ANSI one: that
+    // switch would change the console for every process attached to it and have to be undone
+    // on every way out, and an event holds a single byte of its character, which cannot carry
+    // the characters of more than one byte that double-byte and UTF-8 ANSI code pages have.
+    if (!::ReadConsoleInputW(input_, &record, 1, &count)) return LastError();
     if (count == 1 && record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
       key = {KeyCode::Resize, {}};
       return {};
     }
     if (count == 0 || record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-    const std::optional<Key> translated = TranslateKey(event);
+    const std::optional<Key> translated = TranslateKey(event, ::GetACP(), high_surrogate_);
     if (!translated) continue;
     key = *translated;
     // A key held down arrives as one event with a count of presses.

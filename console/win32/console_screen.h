@@ -24,7 +24,7 @@ class ConsoleScreen final : public Screen {
   std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override;
   std::error_code SetCursor(Coord cell) override;
   std::error_code ScrollUp(const Window& window, Attribute fill) override;
-  // Blocks in ReadConsoleInputA (see there why). A change of the buffer's size is a Resize.
+  // Blocks in ReadConsoleInputW (see there why). A change of the buffer's size is a Resize.
   std::error_code ReadKey(Key& key) override;
 
  private:
@@ -34,6 +34,7 @@ class ConsoleScreen final : public Screen {
   std::optional<DWORD> previous_input_mode_;
   Key repeated_;  // a held key's further presses, still to hand out
   WORD repeats_left_ = 0;
+  wchar_t high_surrogate_ = 0;  // the first half of a character that comes in two events
 };
 
 // Puts back the code page an interrupted BeginIo switched away from; for the fatal-error path.

@@ -244,6 +244,85 @@ TEST_F(DeviceTest, RedrawPutsTheLineWhereTheCursorNowIs) {
   EXPECT_EQ(screen.Cursor(), (Coord{5, 2}));
 }
 
+// --- Wide characters -------------------------------------------------------------------------
+
+Key Wide(std::string_view bytes) { return {KeyCode::Char, Glyph::FromBytes(bytes, 2)}; }
+const std::string kKan = "\xe6\xbc\xa2";  // 漢
+const std::string kJi = "\xe5\xad\x97";   // 字
+
+TEST_F(DeviceTest, WideCharacterThatDoesNotFitInTheLastColumnStartsTheNextRow) {
+  Bind({5, 0});
+  screen.QueueText("ab");
+  screen.QueueKey(Wide(kKan));
+  screen.QueueKey(K(KeyCode::Closed));
+  EXPECT_EQ(ReadLine(), "ab" + kKan);
+  EXPECT_EQ(screen.Row(0), "     ab ");
+  EXPECT_EQ(screen.Row(1), kKan + "      ");
+  EXPECT_EQ(screen.Cursor(), (Coord{2, 1}));
+}
+
+TEST_F(DeviceTest, EditsMoveOverWideCharactersWholeAndTheTailFollowsTheRowEnds) {
+  Bind({2, 0});
+  screen.QueueText("ab");
+  screen.QueueKey(Wide(kKan));  // columns 4 and 5
+  screen.QueueKey(Wide(kJi));   // columns 6 and 7
+  screen.QueueKey(K(KeyCode::Home));
+  screen.QueueKey({KeyCode::Char, Glyph('>')});  // pushes 字 to the next row
+  screen.QueueKey(K(KeyCode::End));
+  screen.QueueKey(K(KeyCode::Left));
+  EXPECT_EQ(screen.Row(0), "        ");
+  screen.QueueKey(K(KeyCode::Closed));
+  EXPECT_EQ(ReadLine(), ">ab" + kKan + kJi);
+  EXPECT_EQ(screen.Row(0), "  >ab" + kKan + " ");
+  EXPECT_EQ(screen.Row(1), kJi + "      ");
+  EXPECT_EQ(screen.Cursor(), (Coord{0, 1})) << "Left stands on the whole of 字";
+
+  screen.PlaceCursor({2, 0});
+  screen.QueueText("ab");
+  screen.QueueKey(Wide(kKan));
+  screen.QueueKey({KeyCode::Char, Glyph('c')});
+  screen.QueueKey(Wide(kJi));  // does not fit in column 7
+  screen.QueueKey(K(KeyCode::Home));
+  screen.QueueKey(K(KeyCode::Right));
+  screen.QueueKey(K(KeyCode::Right));
+  screen.QueueKey(K(KeyCode::Delete));  // 漢 goes: 字 comes back to the first row
+  screen.QueueKey(K(KeyCode::Closed));
+  EXPECT_EQ(ReadLine(), "abc" + kJi);
+  EXPECT_EQ(screen.Row(0), "  abc" + kJi + " ");
+  EXPECT_EQ(screen.Row(1), "        ") << "the row the tail left is blanked";
+  EXPECT_EQ(screen.Cursor(), (Coord{4, 0}));
+}
+
+TEST_F(DeviceTest, LineOfWideCharactersIsBoundedByTheCellsItTakes) {
+  Bind({3, 0});
+  // From column 3 of 8 x 3: two on the first row (column 7 left blank), four on the second,
+  // three on the last, and the cursor after them in column 6.
+  for (int i = 0; i < 20; ++i) screen.QueueKey(Wide(kKan));
+  screen.QueueKey(K(KeyCode::Closed));
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += kKan;
+  EXPECT_EQ(ReadLine(), nine);
+  EXPECT_EQ(screen.Row(2), kKan + kKan + kKan + "  ");
+  EXPECT_EQ(screen.Cursor(), (Coord{6, 2}));
+}
+
+TEST_F(DeviceTest, FullLineStillTakesANarrowCharacterWhereAWideOneLeftACellBlank) {
+  Bind({0, 0});
+  // 漢 after seven would be split: it starts the second row, and 13 more fill the window up to
+  // the cursor's last cell.
+  screen.QueueText("abcdefg");
+  screen.QueueKey(Wide(kKan));
+  screen.QueueText("hijklmnopqrst");
+  screen.QueueText("u");  // no room left
+  screen.QueueKey(K(KeyCode::Home));
+  screen.QueueText("Z");  // takes the first row's blank cell, pushes nothing further
+  screen.QueueKey(K(KeyCode::Closed));
+  EXPECT_EQ(ReadLine(), "Zabcdefg" + kKan + "hijklmnopqrst");
+  EXPECT_EQ(screen.Row(0), "Zabcdefg");
+  EXPECT_EQ(screen.Row(1), kKan + "hijklm");
+  EXPECT_EQ(screen.Row(2), "nopqrst ");
+}
+
 struct FailureCase {
   const char* name;
   MemoryScreen::Operation operation;

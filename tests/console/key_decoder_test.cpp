@@ -184,12 +184,20 @@ TEST(KeyDecoder, EightBitSetTakesHighBytesAsCharacters) {
             (std::vector<Key>{C("\xe9"), C("\xa0"), C("a")}));
 }
 
-TEST(KeyDecoder, CharactersThatDoNotTakeOneCellAreDropped) {
-  const KeyDecoder::Options narrow_only{.single_cell = [](char32_t code) { return code < 0x1100; }};
-  EXPECT_EQ(Decode("\xc3\xa9\xe4\xb8\xad"
-                   "a",
-                   narrow_only),
-            (std::vector<Key>{C("\xc3\xa9"), C("a")}));
+TEST(KeyDecoder, CharactersTakeTheWidthOfTheCellTestAndThoseOfNoWidthAreDropped) {
+  // Wide from U+1100 on, combining from U+0300 to U+036F, unprintable at U+FFFF.
+  const KeyDecoder::Options widths{.cell_width = [](char32_t code) {
+    if (code == 0xFFFF) return -1;
+    if (code >= 0x300 && code < 0x370) return 0;
+    return code < 0x1100 ? 1 : 2;
+  }};
+  EXPECT_EQ(
+      Decode("\xc3\xa9\xe4\xb8\xad"
+             "e\xcc\x81\xef\xbf\xbf"
+             "a",
+             widths),
+      (std::vector<Key>{C("\xc3\xa9"), Key{KeyCode::Char, Glyph::FromBytes("\xe4\xb8\xad", 2)},
+                        C("e"), C("a")}));
 }
 
 }  // namespace

@@ -330,9 +330,47 @@ INSTANTIATE_TEST_SUITE_P(
              {"ab"},
              {1, 2}},
         Edit{"InvalidUtf8IsNotShown", "a\xff\xc3(b", {"a(b"}, {1, 3}},
-        // The editor gives each character one cell; a character two cells wide would put the
-        // cursor out of step with the screen.
-        Edit{"WideCharacterIsNotTaken", "a漢b", {"ab"}, {1, 2}}),
+        // A wide character takes two cells and is edited as one character.
+        Edit{"WideCharacterTakesTwoCells", "a漢b", {"a漢b"}, {1, 4}},
+        Edit{"WideCharactersOfSeveralScripts", "漢字かなＡ한", {"漢字かなＡ한"}, {1, 12}},
+        Edit{"LeftAndRightMoveOverAWideCharacter", "a漢b\x1b[D\x1b[DX\x1b[CY", {"aX漢Yb"}, {1, 5}},
+        Edit{"BackspaceErasesAWideCharacterWhole", "a漢b\x1b[D\x7f", {"ab"}, {1, 1}},
+        Edit{"DeleteErasesAWideCharacterWhole", "漢a\x1b[H\x1b[3~", {"a"}, {1, 0}},
+        Edit{"InsertBeforeAWideCharacterKeepsItWhole", "漢字\x1b[HX", {"X漢字"}, {1, 1}},
+        // A wide character never straddles two rows: one that does not fit in the last column
+        // starts the next row, and the column is left blank.
+        Edit{"WideCharacterInTheLastColumnStartsTheNextRow",
+             std::string(79, 'x') + "漢b",
+             {std::string(79, 'x'), "漢b"},
+             {2, 3}},
+        Edit{"WideCharacterFillsTheRowsLastTwoColumns",
+             std::string(78, 'x') + "漢b",
+             {std::string(78, 'x') + "漢", "b"},
+             {2, 1}},
+        Edit{"InsertPushesAWideCharacterToTheNextRow",
+             std::string(78, 'x') + "漢\x1b[HY",
+             {"Y" + std::string(78, 'x'), "漢"},
+             {1, 1}},
+        Edit{"BackspacePullsAWideCharacterBackToTheRow",
+             "a" + std::string(78, 'x') + "漢\x1b[H\x1b[C\x7f",
+             {std::string(78, 'x') + "漢", ""},
+             {1, 0}},
+        Edit{"BackspaceAfterAWideCharacterMovedToTheNextRow",
+             std::string(79, 'x') + "漢\x7f",
+             {std::string(79, 'x'), ""},
+             {1, 79}},
+        // Combining and zero-width characters are not taken: they would change the character
+        // before them on the screen, not in the line.
+        Edit{"CombiningCharacterIsNotTaken",
+             "e\xcc\x81"
+             "x",
+             {"ex"},
+             {1, 2}},
+        Edit{"ZeroWidthSpaceIsNotTaken",
+             "a\xe2\x80\x8b"
+             "b",
+             {"ab"},
+             {1, 2}}),
     CaseName<Edit>);
 
 TEST(E2eEditing, EscapeKeyAloneClearsTheLineAndTypingGoesOn) {

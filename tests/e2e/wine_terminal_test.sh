@@ -79,14 +79,16 @@ CONF
 
 # start COMMAND...: a new 80x24 session running the command under wine, its exit status kept.
 # Wine's console starts with its cursor at the top left, whatever the terminal showed before,
-# so the pane is cleared first and the program's cursor is the terminal's.
+# so the pane is cleared first and the program's cursor is the terminal's. The terminal speaks
+# UTF-8 whatever the caller's locale (LC_CTYPE alone: LC_ALL would pick another wine prefix).
 start() {
   tmux_ kill-server 2>/dev/null || true
   rm -f "$work/status"
   local command="clear; '$wine_run' '$prefix'"
   local word
   for word in "$@"; do command+=" '$word'"; done
-  tmux_ new-session -d -x 80 -y 24 -s e2e "$command; echo \$? >'$work/status'"
+  tmux_ -u new-session -d -x 80 -y 24 -e LC_CTYPE=C.UTF-8 -s e2e \
+    "$command; echo \$? >'$work/status'"
 }
 
 editing() {
@@ -150,9 +152,28 @@ code_page() {
   wait_for "the console's code page is restored" restored || return
 }
 
+# Typed characters beyond ASCII reach the line in the ANSI code page (1252 in wine's default
+# locale) whatever the console's input code page (437): read with that one, "é" would be 0x82
+# and show as "‚". A character the ANSI code page has no form of is not taken.
+non_ascii() {
+  start "$program"
+  wait_for "the area line is shown at the cursor" row_is 0 " 2.000000000E+02" || return
+  wait_for "the cursor stands at the start of the next line" cursor_is "0,1" || return
+  text "é€ü"
+  text "漢Āx"
+  wait_for "typed letters of the ANSI code page are echoed as typed" row_is 1 "é€üx" || return
+  wait_for "each is one character" cursor_is "4,1" || return
+  keys Left Left BSpace
+  wait_for "and is edited as one" row_is 1 "éüx" || return
+  keys Enter
+  wait_for "Enter ends the wait" ended || return
+  [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+}
+
 editing
 scrolling
 code_page
+non_ascii
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"

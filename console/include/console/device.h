@@ -29,14 +29,18 @@ class Device final : public Console {
   [[nodiscard]] std::error_code ReadLine(std::string& line) override;
 
  private:
-  // The line being read: its characters and the cursor's place among them, and what the last
-  // key changed.
+  // The line being read: its characters, the cell each of them starts in, the cursor's place
+  // among them, and what the last key changed. Cells are counted from the left edge of the
+  // line's first row, along the rows: a line of narrow characters takes one cell each, and a
+  // wide character that would reach past a row's end starts the next row instead.
   struct Editing {
     std::vector<Glyph>& line;
+    std::vector<std::size_t> starts;  // one for each character, then the end cursor's cell
     std::size_t position = 0;
     std::size_t redraw_from = 0;  // the first character to draw again; line's size: none
-    std::size_t old_size = 0;     // the cells the line held before the key, blanked past its end
+    std::size_t old_end = 0;      // the end cell before the key: cells up to it are blanked
     bool done = false;
+    std::size_t End() const { return starts.back(); }
   };
 
   // Reads the cursor; text written from there never lands on a cell that may hold some.
@@ -56,11 +60,12 @@ class Device final : public Console {
   [[nodiscard]] std::error_code Finish(Editing& edit);
   [[nodiscard]] std::error_code DrawAgain(Editing& edit);
   [[nodiscard]] std::error_code FollowWindow(Editing& edit);
+  // Finds the cells of the characters from `from` on; those before it keep theirs.
+  void LayOut(Editing& edit, std::size_t from) const;
+  bool Fits(const Editing& edit) const;
   void KeepWhatFits(Editing& edit);
-  [[nodiscard]] std::error_code Place(std::size_t index, Coord& cell);
-  [[nodiscard]] std::error_code Redraw(const std::vector<Glyph>& line, std::size_t from,
-                                       std::size_t old_size);
-  std::size_t Capacity() const;
+  [[nodiscard]] std::error_code Place(std::size_t offset, Coord& cell);
+  [[nodiscard]] std::error_code Redraw(const Editing& edit);
 
   Screen& screen_;
   Window window_;

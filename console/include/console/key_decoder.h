@@ -24,13 +24,15 @@ struct CursorReport {
 class KeyDecoder {
  public:
   enum class Encoding { Utf8, SingleByte };
-  // Whether a character takes exactly one cell; characters that do not are dropped, since the
-  // device gives every character one cell.
-  using CellTest = bool (*)(char32_t);
+  // The cells a character takes on the screen: 1 or 2, or 0 for a combining or zero-width
+  // character, or -1 for one that cannot be shown. Only those of 1 or 2 are taken: a character
+  // of no width would change the one before it on the screen and not in the line, so the
+  // cursor and the edits would leave the screen's step.
+  using CellWidth = int (*)(char32_t);
 
   struct Options {
     Encoding encoding = Encoding::Utf8;
-    CellTest single_cell = nullptr;  // none: every printable character takes one cell
+    CellWidth cell_width = nullptr;  // none: every printable character takes one cell
     // An Escape byte followed by nothing for this long is the Escape key, not the start of a
     // sequence. Terminals send a sequence's bytes together, well inside this.
     std::chrono::milliseconds escape_timeout{50};

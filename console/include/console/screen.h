@@ -40,24 +40,31 @@ struct ScreenInfo {
   bool wrap_may_be_pending = false;
 };
 
-// One character as it is shown in one cell: its bytes in the console's encoding, at most four.
+// One character as it is shown on the screen: its bytes in the console's encoding, at most four,
+// and the cells it takes, one or two (the wide characters of East Asian scripts and emoji).
 class Glyph {
  public:
   Glyph() = default;
   explicit Glyph(char c) : size_(1) { bytes_[0] = c; }
-  // The bytes of one character; text longer than four bytes is cut to four.
-  static Glyph FromBytes(std::string_view bytes) {
+  // The bytes of one character; text longer than four bytes is cut to four, and a width other
+  // than 2 is 1.
+  static Glyph FromBytes(std::string_view bytes, int width = 1) {
     Glyph glyph;
     glyph.size_ = static_cast<std::uint8_t>(bytes.size() < 4 ? bytes.size() : 4);
     for (std::size_t i = 0; i < glyph.size_; ++i) glyph.bytes_[i] = bytes[i];
+    glyph.width_ = width == 2 ? 2 : 1;
     return glyph;
   }
   std::string_view View() const { return {bytes_.data(), size_}; }
-  friend bool operator==(const Glyph& a, const Glyph& b) { return a.View() == b.View(); }
+  int Width() const { return width_; }
+  friend bool operator==(const Glyph& a, const Glyph& b) {
+    return a.View() == b.View() && a.width_ == b.width_;
+  }
 
  private:
   std::array<char, 4> bytes_{};
   std::uint8_t size_ = 0;
+  std::uint8_t width_ = 1;
 };
 
 enum class KeyCode : std::uint8_t {
@@ -92,7 +99,9 @@ class Screen {
   [[nodiscard]] virtual std::error_code EndIo() = 0;
 
   [[nodiscard]] virtual std::error_code GetInfo(ScreenInfo& info) = 0;
-  // Shows the glyph in the cell; where the console's own cursor ends up is unspecified.
+  // Shows the glyph in the cell; a glyph two cells wide takes the cell to its right too, and is
+  // never put in the window's last column. A glyph drawn over either half of a wide one blanks
+  // its other half, as terminals do. Where the console's own cursor ends up is unspecified.
   [[nodiscard]] virtual std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) = 0;
   [[nodiscard]] virtual std::error_code SetCursor(Coord cell) = 0;
   // Moves the window's lines up by one and fills the freed bottom line with spaces.

@@ -43,8 +43,21 @@ const MemoryScreen::CellState& MemoryScreen::Cell(Coord cell) const {
 
 std::string MemoryScreen::Row(int y) const {
   std::string row;
-  for (int x = 0; x < width_; ++x) row.append(Cell({x, y}).glyph.View());
+  for (int x = 0; x < width_; ++x) {
+    if (!Cell({x, y}).right_half) row.append(Cell({x, y}).glyph.View());
+  }
   return row;
+}
+
+void MemoryScreen::BreakWide(Coord cell) {
+  CellState& state = Cell(cell);
+  if (state.right_half) {
+    Cell({cell.x - 1, cell.y}) = {Glyph(' '), state.attribute};
+    state = {Glyph(' '), state.attribute};
+  } else if (state.glyph.Width() == 2) {
+    Cell({cell.x + 1, cell.y}) = {Glyph(' '), state.attribute};
+    state = {Glyph(' '), state.attribute};
+  }
 }
 
 std::error_code MemoryScreen::BeginIo() {
@@ -69,6 +82,14 @@ std::error_code MemoryScreen::GetInfo(ScreenInfo& info) {
 
 std::error_code MemoryScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attribute) {
   if (std::error_code error = Check(Operation::PutGlyph)) return error;
+  if (glyph.Width() == 2 && cell.x + 1 >= width_) {
+    throw std::out_of_range("a wide glyph split over two rows");
+  }
+  BreakWide(cell);
+  if (glyph.Width() == 2) {
+    BreakWide({cell.x + 1, cell.y});
+    Cell({cell.x + 1, cell.y}) = {glyph, attribute, true};
+  }
   Cell(cell) = {glyph, attribute};
   return {};
 }

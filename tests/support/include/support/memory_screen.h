@@ -30,7 +30,7 @@ class MemoryScreen final : public Screen {
   // Makes the n-th next call of `operation` (1 = the next) fail with `error`.
   void FailOn(Operation operation, std::errc error, int nth = 1);
 
-  // The glyphs of a row, one per cell, with trailing blanks kept.
+  // The glyphs of a row, with trailing blanks kept: one per cell, a wide one once for its two.
   std::string Row(int y) const;
   Attribute AttributeAt(Coord cell) const { return Cell(cell).attribute; }
   Coord Cursor() const { return cursor_; }
@@ -50,6 +50,7 @@ class MemoryScreen final : public Screen {
   struct CellState {
     Glyph glyph{' '};
     Attribute attribute = 0;
+    bool right_half = false;  // the second cell of the wide glyph to its left
   };
   struct Failure {
     Operation operation;
@@ -59,6 +60,9 @@ class MemoryScreen final : public Screen {
 
   std::error_code Check(Operation operation);
   CellState& Cell(Coord cell);
+  // Blanks the wide glyph that has a half in the cell, as a terminal does when either half is
+  // drawn over.
+  void BreakWide(Coord cell);
   const CellState& Cell(Coord cell) const;
 
   int width_;
