@@ -2,20 +2,20 @@
 // The key decoder fed any bytes with any gaps between them.
 //
 // Input: one byte of options (bit 0: single-byte encoding, bit 1: a cell test that refuses some
-// characters, bit 2: events left queued until the end, bits 3 to 7: the Escape time-out in steps
+// characters, bit 2: keys left queued until the end, bits 3 to 7: the Escape time-out in steps
 // of 8 ms), then bytes to feed. 0xFF followed by a byte N is a gap of N ms (0xFF 0xFF feeds 0xFF).
 //
 // Checked: every character handed out is a whole, printable one that passes the cell test; the
-// decoder never makes up the keys that only a screen sends; the queue stays bounded; the time
-// left never exceeds the time-out and is gone once a time-out has passed; and after a pause,
-// printable text that nothing precedes comes through exactly as typed.
+// decoder never makes up the keys that only a screen sends; the key queue stays bounded; a
+// cursor report is handed out once; the time left never exceeds the time-out and is gone once a
+// time-out has passed; and after a pause, printable text that nothing precedes comes through
+// exactly as typed.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "console/key_decoder.h"
 #include "fuzz_input.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-using console::CursorReport;
-using console::InputEvent;
 using console::Key;
 using console::KeyCode;
 using console::KeyDecoder;
@@ -105,23 +103,24 @@ class Harness {
     }
   }
 
-  // Takes every queued event, checks each, and hands back the characters among them.
+  // Takes every queued key and the cursor report, checks each, and hands back the characters
+  // among them.
   std::string TakeText() {
     std::string text;
+    if (decoder_.TakeCursorReport()) {
+      fuzz::Require(!decoder_.TakeCursorReport(), "a cursor report is handed out once");
+      text += '\x1b';  // not text: spoils an expected run of it
+    }
     std::size_t count = 0;
-    while (std::optional<InputEvent> event = decoder_.Next()) {
+    while (std::optional<Key> key = decoder_.Next()) {
       ++count;
-      fuzz::Require(count <= KeyDecoder::kMaxEvents, "the event queue stays bounded");
-      if (std::holds_alternative<CursorReport>(*event)) {
-        text += '\x1b';  // not text: spoils an expected run of it
-        continue;
-      }
-      const Key& key = std::get<Key>(*event);
-      fuzz::Require(key.code != KeyCode::Redraw && key.code != KeyCode::Closed,
+      fuzz::Require(count <= KeyDecoder::kMaxKeys, "the key queue stays bounded");
+      fuzz::Require(key->code != KeyCode::Redraw && key->code != KeyCode::Resize &&
+                        key->code != KeyCode::Closed,
                     "the decoder hands out only keys that bytes stand for");
-      if (key.code == KeyCode::Char) {
-        CheckCharacter(key);
-        text += key.glyph.View();
+      if (key->code == KeyCode::Char) {
+        CheckCharacter(*key);
+        text += key->glyph.View();
       } else {
         text += '\x1b';
       }

@@ -41,6 +41,11 @@ std::error_code Device::Bind() {
 std::error_code Device::RefreshCursor() {
   ScreenInfo info;
   if (std::error_code error = screen_.GetInfo(info)) return error;
+  // A window of another size was resized, and the key that says so may still be queued behind
+  // what the user typed (or not be read until the next line): draw in the window as it is.
+  const bool resized =
+      info.window.Width() != window_.Width() || info.window.Height() != window_.Height();
+  if (resized && info.window.Width() >= 1 && info.window.Height() >= 1) window_ = info.window;
   cursor_ = Clamp(info.cursor, window_);
   // Whether the cursor stands on the last cell or just past it, the next row is free.
   if (info.wrap_may_be_pending && cursor_.x == window_.right && window_.Width() > 1) {

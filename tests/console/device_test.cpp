@@ -61,6 +61,15 @@ TEST_F(DeviceTest, RereadsTheCursorBeforeEachWrite) {
   EXPECT_EQ(screen.Cursor(), (Coord{6, 2}));
 }
 
+TEST_F(DeviceTest, WriteAfterAResizeNotYetHeardOfWrapsInTheNewWindow) {
+  Bind({2, 1});
+  screen.Resize(4, 3);  // the news of it comes only with the next keys
+  ASSERT_FALSE(device.Write("abcde"));
+  EXPECT_EQ(screen.Row(1), "  ab");
+  EXPECT_EQ(screen.Row(2), "cde ");
+  EXPECT_EQ(screen.Cursor(), (Coord{3, 2}));
+}
+
 TEST_F(DeviceTest, WrapsPastTheRightEdgeAndScrollsBelowTheBottom) {
   Bind({6, 2});
   ASSERT_FALSE(device.Write("xyz"));
