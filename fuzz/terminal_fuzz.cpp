@@ -480,6 +480,7 @@ class FuzzSys final : public console::posix::Sys {
         case 14:
           return Error(EINTR);
         case 15:
+          stalls_ = 0;
           WriteFailed();
           return Error(EIO);
         default:
