@@ -200,8 +200,9 @@ class Harness {
     std::string line;
     watched_.StartCall();
     const bool ok = Checked(device_.ReadLine(line));
-    // A failed read leaves its later keys queued for the next one.
-    queue_clean_ = ok;
+    // A failed read leaves its later keys queued for the next one, and a read that took keys
+    // left over leaves some of its own.
+    queue_clean_ = ok && memory_.Queued() == 0;
     fuzz::Require(line.size() <= console::kMaxLineLength, "a line holds at most its limit");
     const int width = memory_.Width();
     if (!ok || !traceable || !queue_was_clean || memory_.Height() < 2) return;

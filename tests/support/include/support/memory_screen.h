@@ -3,6 +3,7 @@
 // device, which check the resulting grid and cursor rather than any byte stream.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ class MemoryScreen final : public Screen {
   int ScrollCount() const { return scrolls_; }
   int IoDepth() const { return io_depth_; }
   int GetInfoCount() const { return get_info_count_; }
+  // Keys, cursor moves and resizes still queued.
+  std::size_t Queued() const { return keys_.size(); }
 
   std::error_code BeginIo() override;
   std::error_code EndIo() override;
