@@ -57,6 +57,22 @@ Snapshot Take(const MemoryScreen& screen) {
   return snapshot;
 }
 
+// The snapshot as the screen shows it after scrolling to `scrolls` and then a resize to `width`
+// by `height` that pushed the rows up by `pushed`: each row keeps its columns.
+Snapshot AfterResize(const Snapshot& before, int scrolls, int pushed, int width, int height) {
+  Snapshot after;
+  const int moved = scrolls - before.scrolls + pushed;
+  const auto old_height = static_cast<int>(before.rows.size());
+  for (int y = 0; y < height; ++y) {
+    std::string row =
+        y + moved < old_height ? before.rows[static_cast<std::size_t>(y + moved)] : "";
+    row.resize(static_cast<std::size_t>(width), ' ');
+    after.rows.push_back(row);
+  }
+  after.scrolls = scrolls;
+  return after;
+}
+
 Window WholeWindow(const MemoryScreen& screen) {
   return {0, 0, screen.Width() - 1, screen.Height() - 1};
 }
@@ -69,14 +85,14 @@ class WatchedScreen final : public Screen {
   // Called before each device call; after it, whether a screen call failed meanwhile.
   void StartCall() {
     failed_ = false;
-    at_resize_.reset();
+    background_ = Take(screen_);
     narrowest_ = screen_.Width();
   }
   bool Failed() const { return failed_; }
   int Depth() const { return depth_; }
-  // The screen as the last resize during the call left it, before the device drew anything in
-  // the new window.
-  const std::optional<Snapshot>& AtResize() const { return at_resize_; }
+  // The screen as it was before the call, as the resizes during the call have moved and cut it:
+  // what it shows where the device has not drawn.
+  const Snapshot& Background() const { return background_; }
   // The narrowest width the window had during the call.
   int Narrowest() const { return narrowest_; }
   // The window changed size between calls.
@@ -114,10 +130,14 @@ class WatchedScreen final : public Screen {
   }
   std::error_code ReadKey(Key& key) override {
     InIo("ReadKey");
+    // Where the cursor is when the window changes, unless others move it first.
+    const int cursor_row = screen_.Cursor().y;
     const std::error_code error = Watch(screen_.ReadKey(key));
     if (!error && key.code == KeyCode::Resize) {
       window_ = WholeWindow(screen_);
-      at_resize_ = Take(screen_);
+      const int pushed = std::max(0, cursor_row - window_.bottom);
+      background_ = AfterResize(background_, screen_.ScrollCount(), pushed, screen_.Width(),
+                                screen_.Height());
       narrowest_ = std::min(narrowest_, screen_.Width());
     }
     return error;
@@ -141,7 +161,7 @@ class WatchedScreen final : public Screen {
   Window window_;
   bool failed_ = false;
   int depth_ = 0;
-  std::optional<Snapshot> at_resize_;
+  Snapshot background_;
   int narrowest_ = 0;
 };
 
@@ -196,7 +216,6 @@ class Harness {
       start_column = 0;
     }
     const bool queue_was_clean = queue_clean_;
-    const Snapshot at_start = Take(memory_);
     std::string line;
     watched_.StartCall();
     const bool ok = Checked(device_.ReadLine(line));
@@ -222,7 +241,7 @@ class Harness {
                   "the line read is the line shown");
     // Past its end, what it showed while longer is blanked; after a resize, what it showed in
     // the old window is gone too, and the cells around it are as the resize left them.
-    CheckOthers(watched_.AtResize().value_or(at_start), start, end, true);
+    CheckOthers(watched_.Background(), start, end, true);
   }
 
   void ReportPendingWrap(bool on) {

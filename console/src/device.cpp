@@ -273,10 +273,14 @@ std::error_code Device::FollowWindow(Editing& edit) {
       (static_cast<std::size_t>(anchor_.x - window_.left) + edit.line.size()) / old_width + 1;
   const int shift = info.cursor.y - cursor_.y;
   window_ = info.window;
+  // When the line's first row went above the top, the top row holds one of its later rows,
+  // which start in the first column.
+  const bool start_shown = anchor_.y + shift >= window_.top;
   anchor_ = Clamp({anchor_.x, anchor_.y + shift}, window_);
   const int last_row = std::min(window_.bottom, anchor_.y + static_cast<int>(old_rows) - 1);
   for (int y = anchor_.y; y <= last_row; ++y) {
-    for (int x = y == anchor_.y ? anchor_.x : window_.left; x <= window_.right; ++x) {
+    const bool first = y == anchor_.y && start_shown;
+    for (int x = first ? anchor_.x : window_.left; x <= window_.right; ++x) {
       if (std::error_code error = screen_.PutGlyph({x, y}, Glyph(' '), attribute_)) return error;
     }
   }

@@ -253,6 +253,16 @@ TEST_F(DeviceTest, RedrawPutsTheLineWhereTheCursorNowIs) {
   EXPECT_EQ(screen.Cursor(), (Coord{5, 2}));
 }
 
+TEST_F(DeviceTest, ResizeThatPushesTheLinesStartAboveTheTopLeavesNoneOfItsOldText) {
+  Bind({5, 1});
+  screen.QueueText("abcdefghijklmno");  // from column 5, scrolled up to start on the top row
+  screen.QueueResize(8, 2);             // the top row goes: the window follows the cursor
+  screen.QueueKey(K(KeyCode::Closed));
+  EXPECT_EQ(ReadLine(), "abcdefghij");  // what fits from the start's column on
+  EXPECT_EQ(screen.Row(0), "     abc");
+  EXPECT_EQ(screen.Row(1), "defghij ");
+}
+
 struct FailureCase {
   const char* name;
   MemoryScreen::Operation operation;
