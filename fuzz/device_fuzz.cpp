@@ -86,6 +86,8 @@ class WatchedScreen final : public Screen {
   void StartCall() {
     failed_ = false;
     background_ = Take(screen_);
+    drawn_ = background_;
+    for (std::string& row : drawn_.rows) row.assign(row.size(), ' ');
     narrowest_ = screen_.Width();
   }
   bool Failed() const { return failed_; }
@@ -93,6 +95,10 @@ class WatchedScreen final : public Screen {
   // The screen as it was before the call, as the resizes during the call have moved and cut it:
   // what it shows where the device has not drawn.
   const Snapshot& Background() const { return background_; }
+  // Whether the device drew on the cell during the call, where the cell is now.
+  bool Drawn(int x, int y) const {
+    return drawn_.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != ' ';
+  }
   // The narrowest width the window had during the call.
   int Narrowest() const { return narrowest_; }
   // The window changed size between calls.
@@ -116,7 +122,10 @@ class WatchedScreen final : public Screen {
   std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override {
     InIo("PutGlyph");
     Inside(cell, "a glyph goes into a cell of the window");
-    return Watch(screen_.PutGlyph(cell, glyph, attribute));
+    const std::error_code error = Watch(screen_.PutGlyph(cell, glyph, attribute));
+    if (!error)
+      drawn_.rows[static_cast<std::size_t>(cell.y)][static_cast<std::size_t>(cell.x)] = '#';
+    return error;
   }
   std::error_code SetCursor(Coord cell) override {
     InIo("SetCursor");
@@ -126,7 +135,10 @@ class WatchedScreen final : public Screen {
   std::error_code ScrollUp(const Window& window, Attribute fill) override {
     InIo("ScrollUp");
     fuzz::Require(window == window_, "the device scrolls the whole window");
-    return Watch(screen_.ScrollUp(window, fill));
+    const std::error_code error = Watch(screen_.ScrollUp(window, fill));
+    if (!error)
+      drawn_ = AfterResize(drawn_, screen_.ScrollCount(), 0, screen_.Width(), screen_.Height());
+    return error;
   }
   std::error_code ReadKey(Key& key) override {
     InIo("ReadKey");
@@ -138,6 +150,8 @@ class WatchedScreen final : public Screen {
       const int pushed = std::max(0, cursor_row - window_.bottom);
       background_ = AfterResize(background_, screen_.ScrollCount(), pushed, screen_.Width(),
                                 screen_.Height());
+      drawn_ =
+          AfterResize(drawn_, screen_.ScrollCount(), pushed, screen_.Width(), screen_.Height());
       narrowest_ = std::min(narrowest_, screen_.Width());
     }
     return error;
@@ -162,6 +176,7 @@ class WatchedScreen final : public Screen {
   bool failed_ = false;
   int depth_ = 0;
   Snapshot background_;
+  Snapshot drawn_;  // '#' where the device drew, moved along with the screen's rows
   int narrowest_ = 0;
 };
 
@@ -259,8 +274,9 @@ class Harness {
   }
 
   // Every cell outside [from, to) shows what it showed before, moved up by the rows scrolled
-  // since, or a blank where a scroll brought a new row in; past `to` a blank is taken too when
-  // `blank_after`.
+  // since, or a blank where a scroll brought a new row in. When `blank_after`, a blank is taken
+  // too past `to`, and wherever the device drew during the call: what the line showed before an
+  // edit or a resize is blanked.
   void CheckOthers(const Snapshot& before, int from, int to, bool blank_after) const {
     const int width = memory_.Width();
     const int height = memory_.Height();
@@ -276,7 +292,8 @@ class Harness {
             old_y < height
                 ? before.rows[static_cast<std::size_t>(old_y)][static_cast<std::size_t>(x)]
                 : ' ';
-        fuzz::Require(now == old || (blank_after && index >= to && now == ' '),
+        const bool blanked = blank_after && now == ' ' && (index >= to || watched_.Drawn(x, y));
+        fuzz::Require(now == old || blanked,
                       index < from ? "cells before the text are left alone"
                                    : "cells after the text are left alone or blanked");
       }
