@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The console device on the in-memory screen: any window, writes, line reads with any keys,
-// the cursor moved by others, redraws, and failures of any screen call.
+// the cursor moved by others, redraws, the window resized while a line is read or between
+// calls, a cursor in the last column that may have a wrap pending, and failures of any screen
+// call.
 //
 // Input: the window's width and height and the cursor's cell, then operations until the input
 // ends (see Run). Checked, through a screen that watches every call: the device draws only
-// inside the window and only between BeginIo and EndIo, returns to no I/O after each call,
-// reports an error exactly when a screen call failed, leaves written text just before the cursor,
-// and shows a line it has read where it was typed, with the cursor at the start of the next row.
+// inside the window as it is at the time and only between BeginIo and EndIo, returns to no I/O
+// after each call, reports an error exactly when a screen call failed, leaves written text just
+// before the cursor, and shows a line it has read where it was typed (in the columns where it
+// started, unless a narrower window pushed it left), with the cursor at the start of the next
+// row; a resize draws the line again in the new window, and what it showed in the old one goes.
+// The cell of a cursor in the last column that may have a wrap pending is never written over.
+//
+// Every character takes one cell here: keys and written text are single bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,15 +44,65 @@ using console::Window;
 constexpr int kMaxWidth = 200;
 constexpr int kMaxHeight = 60;
 
+// The screen's rows as they were at one moment, and how often it had scrolled by then.
+struct Snapshot {
+  std::vector<std::string> rows;
+  int scrolls = 0;
+};
+
+Snapshot Take(const MemoryScreen& screen) {
+  Snapshot snapshot;
+  for (int y = 0; y < screen.Height(); ++y) snapshot.rows.push_back(screen.Row(y));
+  snapshot.scrolls = screen.ScrollCount();
+  return snapshot;
+}
+
+// The snapshot as the screen shows it after scrolling to `scrolls` and then a resize to `width`
+// by `height` that pushed the rows up by `pushed`: each row keeps its columns.
+Snapshot AfterResize(const Snapshot& before, int scrolls, int pushed, int width, int height) {
+  Snapshot after;
+  const int moved = scrolls - before.scrolls + pushed;
+  const auto old_height = static_cast<int>(before.rows.size());
+  for (int y = 0; y < height; ++y) {
+    std::string row =
+        y + moved < old_height ? before.rows[static_cast<std::size_t>(y + moved)] : "";
+    row.resize(static_cast<std::size_t>(width), ' ');
+    after.rows.push_back(row);
+  }
+  after.scrolls = scrolls;
+  return after;
+}
+
+Window WholeWindow(const MemoryScreen& screen) {
+  return {0, 0, screen.Width() - 1, screen.Height() - 1};
+}
+
 // Passes every call on to the memory screen, and checks how the device uses it.
 class WatchedScreen final : public Screen {
  public:
-  WatchedScreen(MemoryScreen& screen, Window window) : screen_(screen), window_(window) {}
+  explicit WatchedScreen(MemoryScreen& screen) : screen_(screen), window_(WholeWindow(screen)) {}
 
   // Called before each device call; after it, whether a screen call failed meanwhile.
-  void StartCall() { failed_ = false; }
+  void StartCall() {
+    failed_ = false;
+    background_ = Take(screen_);
+    drawn_ = background_;
+    for (std::string& row : drawn_.rows) row.assign(row.size(), ' ');
+    narrowest_ = screen_.Width();
+  }
   bool Failed() const { return failed_; }
   int Depth() const { return depth_; }
+  // The screen as it was before the call, as the resizes during the call have moved and cut it:
+  // what it shows where the device has not drawn.
+  const Snapshot& Background() const { return background_; }
+  // Whether the device drew on the cell during the call, where the cell is now.
+  bool Drawn(int x, int y) const {
+    return drawn_.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != ' ';
+  }
+  // The narrowest width the window had during the call.
+  int Narrowest() const { return narrowest_; }
+  // The window changed size between calls.
+  void Resized() { window_ = WholeWindow(screen_); }
 
   std::error_code BeginIo() override {
     fuzz::Require(depth_ == 0, "BeginIo is not nested");
@@ -64,7 +122,10 @@ class WatchedScreen final : public Screen {
   std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override {
     InIo("PutGlyph");
     Inside(cell, "a glyph goes into a cell of the window");
-    return Watch(screen_.PutGlyph(cell, glyph, attribute));
+    const std::error_code error = Watch(screen_.PutGlyph(cell, glyph, attribute));
+    if (!error)
+      drawn_.rows[static_cast<std::size_t>(cell.y)][static_cast<std::size_t>(cell.x)] = '#';
+    return error;
   }
   std::error_code SetCursor(Coord cell) override {
     InIo("SetCursor");
@@ -74,11 +135,26 @@ class WatchedScreen final : public Screen {
   std::error_code ScrollUp(const Window& window, Attribute fill) override {
     InIo("ScrollUp");
     fuzz::Require(window == window_, "the device scrolls the whole window");
-    return Watch(screen_.ScrollUp(window, fill));
+    const std::error_code error = Watch(screen_.ScrollUp(window, fill));
+    if (!error)
+      drawn_ = AfterResize(drawn_, screen_.ScrollCount(), 0, screen_.Width(), screen_.Height());
+    return error;
   }
   std::error_code ReadKey(Key& key) override {
     InIo("ReadKey");
-    return Watch(screen_.ReadKey(key));
+    // Where the cursor is when the window changes, unless others move it first.
+    const int cursor_row = screen_.Cursor().y;
+    const std::error_code error = Watch(screen_.ReadKey(key));
+    if (!error && key.code == KeyCode::Resize) {
+      window_ = WholeWindow(screen_);
+      const int pushed = std::max(0, cursor_row - window_.bottom);
+      background_ = AfterResize(background_, screen_.ScrollCount(), pushed, screen_.Width(),
+                                screen_.Height());
+      drawn_ =
+          AfterResize(drawn_, screen_.ScrollCount(), pushed, screen_.Width(), screen_.Height());
+      narrowest_ = std::min(narrowest_, screen_.Width());
+    }
+    return error;
   }
 
  private:
@@ -99,18 +175,24 @@ class WatchedScreen final : public Screen {
   Window window_;
   bool failed_ = false;
   int depth_ = 0;
+  Snapshot background_;
+  Snapshot drawn_;  // '#' where the device drew, moved along with the screen's rows
+  int narrowest_ = 0;
 };
 
 class Harness {
  public:
   Harness(int width, int height)
-      : width_(width),
-        height_(height),
-        memory_(width, height, 0x07),
-        watched_(memory_, Window{0, 0, width - 1, height - 1}),
-        device_(watched_) {}
+      : memory_(width, height, 0x07), watched_(memory_), device_(watched_) {}
 
   MemoryScreen& Memory() { return memory_; }
+
+  // The window changes size between calls; the device hears of it when it next reads keys.
+  void Resize(int width, int height) {
+    memory_.Resize(width, height);
+    watched_.Resized();
+    memory_.QueueKey({KeyCode::Resize, {}});
+  }
 
   bool Bind() {
     watched_.StartCall();
@@ -118,7 +200,7 @@ class Harness {
   }
 
   void Write(std::string_view text) {
-    const Snapshot before = Take();
+    const Snapshot before = Take(memory_);
     watched_.StartCall();
     if (!Checked(device_.Write(text))) return;
     if (text.find_first_of("\r\n") != std::string_view::npos) return;
@@ -138,33 +220,48 @@ class Harness {
     fuzz::Require(memory_.Cursor().x == 0, "a line end leaves the cursor in the first column");
   }
 
-  // Reads a line from keys queued by the caller. `traceable`: the keys hold no redraw, so the
-  // line stays where it started, and they end with Enter or Ctrl-D.
+  // Reads a line from keys queued by the caller. `traceable`: the keys hold no redraw and no
+  // resize right after a move of the cursor by others, so the line stays where it started, and
+  // they end with Enter or Ctrl-D.
   void ReadLine(bool traceable) {
-    const int start_column = memory_.Cursor().x;
+    int start_column = memory_.Cursor().x;
+    // A cursor in the last column may stand past a character just drawn there: the line starts
+    // on the next row.
+    if (wrap_reported_ && start_column == memory_.Width() - 1 && memory_.Width() > 1) {
+      start_column = 0;
+    }
     const bool queue_was_clean = queue_clean_;
-    const Snapshot before = Take();
     std::string line;
     watched_.StartCall();
     const bool ok = Checked(device_.ReadLine(line));
-    // A failed read leaves its later keys queued for the next one.
-    queue_clean_ = ok;
-    fuzz::Require(line.size() <= Device::kMaxLineLength, "a line holds at most its limit");
-    if (!ok || !traceable || !queue_was_clean || height_ < 2) return;
+    // A failed read leaves its later keys queued for the next one, and a read that took keys
+    // left over leaves some of its own.
+    queue_clean_ = ok && memory_.Queued() == 0;
+    fuzz::Require(line.size() <= console::kMaxLineLength, "a line holds at most its limit");
+    const int width = memory_.Width();
+    if (!ok || !traceable || !queue_was_clean || memory_.Height() < 2) return;
+    // A window narrower than the line's start column holds it from its last column on.
+    start_column = std::min(start_column, watched_.Narrowest() - 1);
     // Ended, the line's last row is just above the cursor, and its end where its start column
     // and its length put it.
     const Coord cursor = memory_.Cursor();
     fuzz::Require(cursor.x == 0, "an ended line leaves the cursor in the first column");
-    const int end = (cursor.y - 1) * width_ +
+    const int end = (cursor.y - 1) * width +
                     static_cast<int>((static_cast<std::size_t>(start_column) + line.size()) %
-                                     static_cast<std::size_t>(width_));
+                                     static_cast<std::size_t>(width));
     // A line that filled the window loses its first row to the scroll of its line end.
     const auto shown = std::min(line.size(), static_cast<std::size_t>(end));
     const int start = end - static_cast<int>(shown);
     fuzz::Require(Cells(start, end) == line.substr(line.size() - shown),
                   "the line read is the line shown");
-    // Past its end, what it showed while longer is blanked.
-    CheckOthers(before, start, end, true);
+    // Past its end, what it showed while longer is blanked; after a resize, what it showed in
+    // the old window is gone too, and the cells around it are as the resize left them.
+    CheckOthers(watched_.Background(), start, end, true);
+  }
+
+  void ReportPendingWrap(bool on) {
+    wrap_reported_ = on;
+    memory_.ReportPendingWrap(on);
   }
 
  private:
@@ -176,70 +273,64 @@ class Harness {
     return !error;
   }
 
-  struct Snapshot {
-    std::vector<std::string> rows;
-    int scrolls = 0;
-  };
-
-  Snapshot Take() const {
-    Snapshot snapshot;
-    for (int y = 0; y < height_; ++y) snapshot.rows.push_back(memory_.Row(y));
-    snapshot.scrolls = memory_.ScrollCount();
-    return snapshot;
-  }
-
   // Every cell outside [from, to) shows what it showed before, moved up by the rows scrolled
-  // since, or a blank where a scroll brought a new row in; past `to` a blank is taken too when
-  // `blank_after`.
+  // since, or a blank where a scroll brought a new row in. When `blank_after`, a blank is taken
+  // too past `to`, and wherever the device drew during the call: what the line showed before an
+  // edit or a resize is blanked.
   void CheckOthers(const Snapshot& before, int from, int to, bool blank_after) const {
+    const int width = memory_.Width();
+    const int height = memory_.Height();
     const int scrolled = memory_.ScrollCount() - before.scrolls;
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < height; ++y) {
       const std::string row = memory_.Row(y);
       const int old_y = y + scrolled;
-      for (int x = 0; x < width_; ++x) {
-        const int index = y * width_ + x;
+      for (int x = 0; x < width; ++x) {
+        const int index = y * width + x;
         if (index >= from && index < to) continue;
         const char now = row[static_cast<std::size_t>(x)];
         const char old =
-            old_y < height_
+            old_y < height
                 ? before.rows[static_cast<std::size_t>(old_y)][static_cast<std::size_t>(x)]
                 : ' ';
-        fuzz::Require(now == old || (blank_after && index >= to && now == ' '),
+        const bool blanked = blank_after && now == ' ' && (index >= to || watched_.Drawn(x, y));
+        fuzz::Require(now == old || blanked,
                       index < from ? "cells before the text are left alone"
                                    : "cells after the text are left alone or blanked");
       }
     }
   }
 
-  int Index(Coord cell) const { return cell.y * width_ + cell.x; }
+  int Index(Coord cell) const { return cell.y * memory_.Width() + cell.x; }
 
   // The glyphs of the cells from index `from` to before `to`, in reading order.
   std::string Cells(int from, int to) const {
+    const int width = memory_.Width();
     std::string text;
     std::string row;
     for (int i = from; i < to; ++i) {
-      if (i == from || i % width_ == 0) row = memory_.Row(i / width_);
-      text += row[static_cast<std::size_t>(i % width_)];
+      if (i == from || i % width == 0) row = memory_.Row(i / width);
+      text += row[static_cast<std::size_t>(i % width)];
     }
     return text;
   }
 
-  int width_;
-  int height_;
   MemoryScreen memory_;
   WatchedScreen watched_;
   Device device_;
   bool queue_clean_ = true;
+  bool wrap_reported_ = false;
 };
 
 // Queues the keys of one line read; says whether the read is traceable (see ReadLine).
-bool QueueKeys(fuzz::Input& input, MemoryScreen& screen, int width, int height) {
+bool QueueKeys(fuzz::Input& input, MemoryScreen& screen) {
   bool redrawn = false;
+  bool moved = false;  // by others, since the last key
   const int count = input.Byte();
   for (int i = 0; i < count; ++i) {
     const std::uint8_t byte = input.Byte();
     if (byte >= 0x20 && byte < 0x7F) {
       screen.QueueKey({KeyCode::Char, Glyph(static_cast<char>(byte))});
+      moved = false;
       continue;
     }
     constexpr KeyCode kKeys[] = {
@@ -249,17 +340,28 @@ bool QueueKeys(fuzz::Input& input, MemoryScreen& screen, int width, int height) 
     if (choice < std::size(kKeys)) {
       const KeyCode code = kKeys[choice];
       screen.QueueKey({code, {}});
+      moved = false;
       redrawn = redrawn || code == KeyCode::Redraw;
       if (code == KeyCode::Enter || code == KeyCode::EndOfInput) return !redrawn;
-    } else if (choice < 12) {
-      // Somebody else moves the cursor; the device sees it only on a redraw.
-      screen.QueueCursorMove({input.Range(0, width - 1), input.Range(0, height - 1)});
+    } else if (choice == 10) {
+      // The window takes a new size (maybe its old one) while the line is read. The device
+      // follows the cursor with the line, so one that others moved just before misleads it.
+      const int width = input.Range(1, kMaxWidth);
+      screen.QueueResize(width, input.Range(1, kMaxHeight));
+      redrawn = redrawn || moved;
+    } else if (choice == 11) {
+      // Somebody else moves the cursor; the device sees it only on a redraw or a resize. The
+      // cell is taken in the window as it is by then.
+      screen.QueueCursorMove({input.Range(0, kMaxWidth - 1), input.Range(0, kMaxHeight - 1)});
+      moved = true;
     } else if (choice < 14) {
       // A paste, long enough to reach the line's limits.
       const Glyph glyph(static_cast<char>('a' + choice));
       for (int n = input.Range(0, 5000); n > 0; --n) screen.QueueKey({KeyCode::Char, glyph});
+      moved = false;
     } else {
       screen.QueueKey({KeyCode::Char, Glyph(static_cast<char>(byte | 0x80))});
+      moved = false;
     }
   }
   return false;  // ends without Enter: the queue runs dry
@@ -273,7 +375,7 @@ void Run(fuzz::Input& input) {
   screen.PlaceCursor({input.Range(0, width - 1), input.Range(0, height - 1)});
   if (!harness.Bind()) return;
   while (!input.Empty()) {
-    switch (input.Byte() % 8) {
+    switch (input.Byte() % 10) {
       case 0:
       case 1:
         harness.Write(input.Bytes(input.Byte() % 81u));
@@ -284,16 +386,25 @@ void Run(fuzz::Input& input) {
       case 3:
       case 4:
       case 5:
-        harness.ReadLine(QueueKeys(input, screen, width, height));
+        harness.ReadLine(QueueKeys(input, screen));
         break;
       case 6: {
         const auto operation = static_cast<MemoryScreen::Operation>(input.Byte() % 7);
         screen.FailOn(operation, std::errc::io_error, input.Range(1, 16));
         break;
       }
-      default:
-        screen.PlaceCursor({input.Range(0, width - 1), input.Range(0, height - 1)});
+      case 7:
+        screen.PlaceCursor(
+            {input.Range(0, screen.Width() - 1), input.Range(0, screen.Height() - 1)});
         break;
+      case 8:
+        harness.ReportPendingWrap((input.Byte() & 1) != 0);
+        break;
+      default: {
+        const int new_width = input.Range(1, kMaxWidth);
+        harness.Resize(new_width, input.Range(1, kMaxHeight));
+        break;
+      }
     }
   }
 }

@@ -2,20 +2,20 @@
 // The key decoder fed any bytes with any gaps between them.
 //
 // Input: one byte of options (bit 0: single-byte encoding, bit 1: a cell test that refuses some
-// characters, bit 2: events left queued until the end, bits 3 to 7: the Escape time-out in steps
+// characters, bit 2: keys left queued until the end, bits 3 to 7: the Escape time-out in steps
 // of 8 ms), then bytes to feed. 0xFF followed by a byte N is a gap of N ms (0xFF 0xFF feeds 0xFF).
 //
 // Checked: every character handed out is a whole, printable one that passes the cell test; the
-// decoder never makes up the keys that only a screen sends; the queue stays bounded; the time
-// left never exceeds the time-out and is gone once a time-out has passed; and after a pause,
-// printable text that nothing precedes comes through exactly as typed.
+// decoder never makes up the keys that only a screen sends; the key queue stays bounded; a
+// cursor report is handed out once; the time left never exceeds the time-out and is gone once a
+// time-out has passed; and after a pause, printable text that nothing precedes comes through
+// exactly as typed.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "console/key_decoder.h"
 #include "fuzz_input.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-using console::CursorReport;
-using console::InputEvent;
 using console::Key;
 using console::KeyCode;
 using console::KeyDecoder;
@@ -32,9 +30,13 @@ using std::chrono::milliseconds;
 
 constexpr unsigned char kGap = 0xFF;
 
-// The cell test of the fuzzed decoder: it refuses the letters of a few scripts, so that both of
-// its answers are seen.
-bool NotGreek(char32_t code) { return code < 0x370 || code > 0x3FF; }
+// The cell widths of the fuzzed decoder: Greek letters take none (so they are refused), the
+// common CJK ideographs two, everything else one, so that every answer is seen.
+int GreekNoneIdeographsTwo(char32_t code) {
+  if (code >= 0x370 && code <= 0x3FF) return 0;
+  if (code >= 0x4E00 && code <= 0x9FFF) return 2;
+  return 1;
+}
 
 class Harness {
  public:
@@ -75,7 +77,7 @@ class Harness {
     KeyDecoder::Options options;
     options.encoding =
         (bits & 1) != 0 ? KeyDecoder::Encoding::SingleByte : KeyDecoder::Encoding::Utf8;
-    if ((bits & 2) != 0) options.single_cell = NotGreek;
+    if ((bits & 2) != 0) options.cell_width = GreekNoneIdeographsTwo;
     options.escape_timeout = milliseconds{(bits >> 3) * 8};
     return options;
   }
@@ -100,28 +102,29 @@ class Harness {
     const std::optional<char32_t> code = fuzz::DecodeOne(bytes);
     fuzz::Require(code.has_value(), "a character is one whole, valid UTF-8 sequence");
     fuzz::Require(fuzz::Printable(*code), "a character is printable");
-    if (options_.single_cell != nullptr) {
-      fuzz::Require(options_.single_cell(*code), "a character passes the cell test");
-    }
+    const int width = options_.cell_width != nullptr ? options_.cell_width(*code) : 1;
+    fuzz::Require(width == 1 || width == 2, "a character taken takes one or two cells");
+    fuzz::Require(key.glyph.Width() == width, "a character carries its own cell width");
   }
 
-  // Takes every queued event, checks each, and hands back the characters among them.
+  // Takes every queued key and the cursor report, checks each, and hands back the characters
+  // among them.
   std::string TakeText() {
     std::string text;
+    if (decoder_.TakeCursorReport()) {
+      fuzz::Require(!decoder_.TakeCursorReport(), "a cursor report is handed out once");
+      text += '\x1b';  // not text: spoils an expected run of it
+    }
     std::size_t count = 0;
-    while (std::optional<InputEvent> event = decoder_.Next()) {
+    while (std::optional<Key> key = decoder_.Next()) {
       ++count;
-      fuzz::Require(count <= KeyDecoder::kMaxEvents, "the event queue stays bounded");
-      if (std::holds_alternative<CursorReport>(*event)) {
-        text += '\x1b';  // not text: spoils an expected run of it
-        continue;
-      }
-      const Key& key = std::get<Key>(*event);
-      fuzz::Require(key.code != KeyCode::Redraw && key.code != KeyCode::Closed,
+      fuzz::Require(count <= KeyDecoder::kMaxKeys, "the key queue stays bounded");
+      fuzz::Require(key->code != KeyCode::Redraw && key->code != KeyCode::Resize &&
+                        key->code != KeyCode::Closed,
                     "the decoder hands out only keys that bytes stand for");
-      if (key.code == KeyCode::Char) {
-        CheckCharacter(key);
-        text += key.glyph.View();
+      if (key->code == KeyCode::Char) {
+        CheckCharacter(*key);
+        text += key->glyph.View();
       } else {
         text += '\x1b';
       }

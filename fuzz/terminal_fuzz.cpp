@@ -1,17 +1,30 @@
 // SPDX-License-Identifier: MIT
-// The POSIX terminal under the console device, on a system layer whose every answer comes from
-// the fuzz input: reads of any bytes, EINTR, EAGAIN, hang-ups, end of input, poll time-outs,
-// short and interrupted writes, any window size and any cursor report.
+// The POSIX terminal under the console, on a system layer whose every answer comes from the fuzz
+// input: reads of any bytes, EINTR, EAGAIN, hang-ups, end of input, poll time-outs, short,
+// interrupted and empty writes, a window that is resized during the run (with the signal that
+// says so), a size that cannot be read always or only some of the time, and any cursor report.
 //
-// Input: one byte of options and the window's size (see Run), then the answers to the system
-// calls in the order they are made. The run is the program's own: bind, the area line, its line
-// end and the wait, twice over. Checked: everything written is text, cursor positions inside the
-// window, index on the bottom line or the cursor query, and text never lands past the right
-// edge; a call fails exactly when a system call failed in a way that must be reported; between
-// calls the terminal has its own modes; and a line read is nothing but text.
+// Input: one byte of options, the window's size and the cursor's cell (see Run), then the
+// answers to the system calls in the order they are made. The run is the program's own: bind
+// (the device when the terminal answers the cursor query, plain text when it does not or is never
+// to be asked), the area line, its line end and the wait, twice over.
+//
+// Checked on the device: everything written is text, cursor positions inside the window as last
+// read, index on its bottom line with no wrap pending, the cursor query, and text never lands
+// past the right edge; the far corner is sent only to measure a window whose size could not be
+// read, is followed by the query, and the cursor is put straight back where the terminal had
+// reported it. Checked on plain text: nothing but text, a line end as CR LF (LF alone where the
+// terminal adds the CR), and backspace, space, backspace taking back a character echoed on the
+// line. Always: a call fails exactly when a system call failed in a way that must be reported
+// (a write that takes nothing fails after three more tries, each after a 1 ms pause; a hang-up is
+// no failure); between calls the terminal has its own modes unless it hung up; and a line read
+// is nothing but text.
+//
+// Every character counts as one cell.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +35,11 @@
 #include <termios.h>
 #include <utility>
 
+#include "console/console.h"
 #include "console/device.h"
 #include "fuzz_input.h"
+#include "posix/plain.h"
+#include "posix/restore.h"
 #include "posix/sys.h"
 #include "posix/terminal.h"
 #include "text.h"
@@ -32,36 +48,116 @@ namespace {
 
 using console::Device;
 using console::KeyDecoder;
+using console::posix::PlainConsole;
 using console::posix::Terminal;
 using std::chrono::milliseconds;
 
+// A cell, 0-based.
+struct Cell {
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The terminal's own cursor, as a terminal with automatic wrapping moves it: what a truthful
+// cursor report says.
+class TrueCursor {
+ public:
+  void Place(Cell cell) { cell_ = cell; }
+  void Resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    Clamp();
+    pending_ = false;
+  }
+  Cell Where() const { return cell_; }
+
+  void Character() {
+    if (pending_) {
+      cell_.column = 0;
+      Down();
+    }
+    if (cell_.column == columns_ - 1) {
+      pending_ = true;
+    } else {
+      ++cell_.column;
+    }
+  }
+  void Position(int row, int column) {
+    cell_ = {row, column};
+    Clamp();
+  }
+  void Index() {
+    Down();
+    pending_ = false;
+  }
+  void CarriageReturn() {
+    cell_.column = 0;
+    pending_ = false;
+  }
+  void LineFeed() { Down(); }
+  void Backspace() {
+    if (!pending_ && cell_.column > 0) --cell_.column;
+    pending_ = false;
+  }
+
+ private:
+  void Down() { cell_.row = std::min(cell_.row + 1, rows_ - 1); }
+  void Clamp() {
+    cell_ = {std::clamp(cell_.row, 0, rows_ - 1), std::clamp(cell_.column, 0, columns_ - 1)};
+    pending_ = false;
+  }
+
+  Cell cell_;
+  int columns_ = 1;
+  int rows_ = 1;
+  bool pending_ = false;
+};
+
 // Reads the terminal's output as a terminal would, and fails on anything but the text and the
 // sequences this backend may send:
-//   CUP  ESC [ row ; column H   inside the window
+//   CUP  ESC [ row ; column H   inside the window as last read; the far corner only to measure
 //   IND  ESC D                  on the bottom line
 //   DSR  ESC [ 6 n              the cursor position query
+// or, once the console writes plain text, on anything but text, its line end and its erasing.
 class OutputChecker {
  public:
   explicit OutputChecker(bool utf8) : utf8_(utf8) {}
 
-  // The window's size, when the terminal reports one; unknown, every position is taken.
-  void SetWindow(int columns, int rows) {
+  TrueCursor& Terminal() { return terminal_; }
+
+  // The window's size as the backend has just read it; 0 by 0 when it could not be read, and
+  // every position is then taken.
+  void SizeRead(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
+  }
+  // From now on the console writes plain text; `crlf`: its line end is written as CR LF, else
+  // as LF, to which the terminal adds the CR.
+  void Plain(bool crlf) {
+    plain_ = true;
+    crlf_ = crlf;
   }
   // After a failed write the rest of a sequence may be missing: stop reading.
   void Abandon() { abandoned_ = true; }
 
-  // Where the terminal's cursor is, 1-based as a report has it, when that is known.
-  std::optional<std::pair<int, int>> Position() const {
-    if (!row_ || !column_ || columns_ == 0) return std::nullopt;
-    return std::pair{*row_ + 1, std::min(*column_, columns_ - 1) + 1};
+  // A cursor report goes to the backend: it may take it for where the cursor is, and its moves
+  // are judged again from the next cursor position on, unless it said where the backend has it.
+  // An answer to the query before a measurement is where the cursor is to be put back.
+  void Reported(std::optional<Cell> cell) {
+    if (!cell || !Matches(*cell)) Forget();
+    // The first report after the query is its answer; a sequence a report begins with ESC, so
+    // it also ends anything half-read before it.
+    if (!query_answered_) answer_ = cell;
+    query_answered_ = true;
+    half_read_ = false;
   }
-  // The input may have told the backend the cursor is anywhere: judge its moves only from the
-  // next cursor position on.
-  void Forget() {
-    row_.reset();
-    column_.reset();
+  // Bytes that may hold anything went to the backend: with ESC among them they may hold a report,
+  // or the start of one that later bytes complete.
+  void Received(std::string_view bytes) {
+    const bool escape = bytes.find('\x1b') != std::string_view::npos;
+    if (escape || half_read_) Reported(std::nullopt);
+    half_read_ = escape;
   }
 
   void Take(std::string_view bytes) {
@@ -69,19 +165,34 @@ class OutputChecker {
     for (const char c : bytes) TakeByte(static_cast<unsigned char>(c));
   }
 
-  void CheckComplete() const {
+  // `cut_short`: the terminal went away or a call failed, maybe in the middle of a measurement.
+  void CheckComplete(bool cut_short) const {
     if (abandoned_) return;
     fuzz::Require(state_ == State::Text && character_.empty(),
                   "the output ends with no sequence or character half-written");
+    fuzz::Require(cut_short || (!corner_ && !put_back_), "a measurement puts the cursor back");
   }
 
  private:
-  enum class State { Text, Escape, Csi };
+  enum class State { Text, Escape, Csi, Erasing, Erased, LineEnd };
+
+  // The far corner, ESC [ 9999 ; 9999 H: past the bottom-right corner of any window.
+  static constexpr Cell kPastTheCorner{9998, 9998};
+
+  bool Matches(Cell reported) const {
+    if (!row_ || !column_) return false;
+    const int column = columns_ > 0 ? std::min(*column_, columns_ - 1) : *column_;
+    return reported == Cell{*row_, column};
+  }
+  void Forget() {
+    row_.reset();
+    column_.reset();
+  }
 
   void TakeByte(unsigned char byte) {
     switch (state_) {
       case State::Text:
-        return TakeText(byte);
+        return plain_ ? TakePlain(byte) : TakeText(byte);
       case State::Escape:
         if (byte == '[') {
           state_ = State::Csi;
@@ -89,50 +200,101 @@ class OutputChecker {
           return;
         }
         fuzz::Require(byte == 'D', "ESC starts only a CSI sequence or an index");
-        Index();
         state_ = State::Text;
-        return;
+        return Index();
       case State::Csi:
         if ((byte >= '0' && byte <= '9') || byte == ';') {
           parameters_ += static_cast<char>(byte);
           fuzz::Require(parameters_.size() <= 16, "a sequence's parameters stay short");
           return;
         }
-        if (byte == 'H') {
-          CursorPosition();
-        } else {
-          fuzz::Require(byte == 'n' && parameters_ == "6",
-                        "the only CSI sequences are the cursor position and its query");
-        }
         state_ = State::Text;
+        if (byte == 'H') return CursorPosition();
+        fuzz::Require(byte == 'n' && parameters_ == "6",
+                      "the only CSI sequences are the cursor position and its query");
+        return Query();
+      case State::Erasing:
+        fuzz::Require(byte == ' ', "a backspace is followed by a space");
+        state_ = State::Erased;
+        return;
+      case State::Erased:
+        fuzz::Require(byte == '\b', "backspace and space are followed by a backspace");
+        terminal_.Backspace();
+        state_ = State::Text;
+        return;
+      case State::LineEnd:
+        fuzz::Require(byte == '\n', "a carriage return is followed by a line feed");
+        terminal_.LineFeed();
+        state_ = State::Text;
+        on_line_ = 0;
         return;
     }
   }
 
+  // A whole character, or the start of one; false for a byte that is neither.
+  bool TakeCharacter(unsigned char byte) {
+    if (character_.empty() && !(utf8_ && byte >= 0x80)) {
+      if (!fuzz::Printable(byte)) return false;
+      Shown();
+      return true;
+    }
+    character_ += static_cast<char>(byte);
+    const std::size_t length = fuzz::Utf8Length(static_cast<unsigned char>(character_[0]));
+    fuzz::Require(length > 1, "a character starts with a lead byte");
+    if (character_.size() < length) return true;
+    fuzz::Require(fuzz::IsText(character_, true), "text is whole, printable characters");
+    character_.clear();
+    Shown();
+    return true;
+  }
+
   void TakeText(unsigned char byte) {
-    if (!character_.empty() || (utf8_ && byte >= 0x80)) {
-      character_ += static_cast<char>(byte);
-      const std::size_t length = fuzz::Utf8Length(static_cast<unsigned char>(character_[0]));
-      fuzz::Require(length > 1, "a character starts with a lead byte");
-      if (character_.size() < length) return;
-      fuzz::Require(fuzz::IsText(character_, true), "text is whole, printable characters");
-      character_.clear();
-      return Cell();
+    if (TakeCharacter(byte)) return;
+    fuzz::Require(byte == 0x1b, "no control byte is written but ESC");
+    state_ = State::Escape;
+  }
+
+  void TakePlain(unsigned char byte) {
+    if (TakeCharacter(byte)) return;
+    switch (byte) {
+      case '\b':
+        fuzz::Require(on_line_ > 0, "an erase takes back a character echoed on the line");
+        terminal_.Backspace();
+        --on_line_;
+        state_ = State::Erasing;
+        return;
+      case '\r':
+        fuzz::Require(crlf_, "where the terminal adds the CR, a line end is LF alone");
+        terminal_.CarriageReturn();
+        state_ = State::LineEnd;
+        return;
+      case '\n':
+        fuzz::Require(!crlf_, "a line end is CR LF");
+        terminal_.CarriageReturn();
+        terminal_.LineFeed();
+        on_line_ = 0;
+        return;
+      default:
+        fuzz::Fail("plain text has no control sequence or control byte");
     }
-    if (byte == 0x1b) {
-      state_ = State::Escape;
-      return;
-    }
-    fuzz::Require(fuzz::Printable(byte), "no control byte is written but ESC");
-    Cell();
   }
 
   // One character shown: the cursor moves right, into a pending wrap after the last column.
-  void Cell() {
+  void Shown() {
+    NotMeasuring();
+    terminal_.Character();
+    ++on_line_;
     if (!column_) return;
     fuzz::Require(columns_ == 0 || *column_ < columns_,
                   "no character is written past the right edge, where it would wrap");
     ++*column_;
+  }
+
+  // Nothing comes between the far corner and its query, nor between the answer and the move
+  // that puts the cursor back.
+  void NotMeasuring() const {
+    fuzz::Require(!corner_, "the far corner is followed by the cursor query");
+    fuzz::Require(!put_back_, "a measurement puts the cursor back at once");
   }
 
   void CursorPosition() {
@@ -140,16 +302,46 @@ class OutputChecker {
     fuzz::Require(split != std::string::npos && split > 0 && split + 1 < parameters_.size() &&
                       parameters_.find(';', split + 1) == std::string::npos,
                   "a cursor position has a row and a column");
-    const int row = std::stoi(parameters_.substr(0, split));
-    const int column = std::stoi(parameters_.substr(split + 1));
-    fuzz::Require(row >= 1 && column >= 1, "a cursor position counts from 1");
-    fuzz::Require(rows_ == 0 || (row <= rows_ && column <= columns_),
-                  "a cursor position lies inside the window");
-    row_ = row - 1;
-    column_ = column - 1;
+    const Cell cell{std::stoi(parameters_.substr(0, split)) - 1,
+                    std::stoi(parameters_.substr(split + 1)) - 1};
+    fuzz::Require(!corner_, "the far corner is followed by the cursor query");
+    terminal_.Position(cell.row, cell.column);
+    if (put_back_) {
+      // Where the terminal reported the cursor before the measurement, when that is known; in its
+      // own numbers, so a 0 it sent (which means 1) is sent back.
+      put_back_ = false;
+      fuzz::Require(!expected_back_ || cell == *expected_back_,
+                    "a measurement puts the cursor back where it was reported");
+      row_ = cell.row;
+      column_ = cell.column;
+      return;
+    }
+    fuzz::Require(cell.row >= 0 && cell.column >= 0, "a cursor position counts from 1");
+    if (cell == kPastTheCorner) {
+      fuzz::Require(columns_ == 0, "the far corner is sent only when the size could not be read");
+      corner_ = true;
+      expected_back_ = answer_;
+      Forget();
+      return;
+    } else {
+      fuzz::Require(rows_ == 0 || (cell.row < rows_ && cell.column < columns_),
+                    "a cursor position lies inside the window");
+    }
+    row_ = cell.row;
+    column_ = cell.column;
+  }
+
+  void Query() {
+    fuzz::Require(!put_back_, "a measurement puts the cursor back at once");
+    put_back_ = corner_;
+    corner_ = false;
+    query_answered_ = false;
+    answer_.reset();
   }
 
   void Index() {
+    NotMeasuring();
+    terminal_.Index();
     if (row_ && rows_ != 0) {
       fuzz::Require(*row_ == rows_ - 1, "an index is sent on the bottom line, where it scrolls");
     }
@@ -159,81 +351,127 @@ class OutputChecker {
   }
 
   bool utf8_;
+  TrueCursor terminal_;
   int columns_ = 0;
   int rows_ = 0;
+  bool plain_ = false;
+  bool crlf_ = false;
   bool abandoned_ = false;
   State state_ = State::Text;
   std::string parameters_;
   std::string character_;
-  std::optional<int> row_;     // where the cursor is, once a cursor position has said so
+  std::optional<int> row_;     // where the backend has the cursor, once a position said so
   std::optional<int> column_;  // the same; the window's width while a wrap is pending
+  int on_line_ = 0;            // characters shown since the last line end
+  // Measuring: the far corner was sent, then its query; where the cursor is to go back.
+  bool corner_ = false;
+  bool put_back_ = false;
+  std::optional<Cell> expected_back_;
+  // The answer to the latest query, when known.
+  bool query_answered_ = true;
+  std::optional<Cell> answer_;
+  bool half_read_ = false;  // the backend may hold the start of a sequence
 };
+
+// Stands in for the signal the kernel sends a process when its terminal's window changes size:
+// only the console's own handler of it, without those of the ending signals, which would get in
+// the way of the fuzzer's own.
+void FollowResizes() {
+  static const bool installed = [] {
+    console::posix::InstallSignalHandlers();
+    struct sigaction resize {};
+    sigaction(SIGWINCH, nullptr, &resize);
+    console::posix::RemoveSignalHandlers();
+    sigaction(SIGWINCH, &resize, nullptr);
+    return true;
+  }();
+  (void)installed;
+  // A run that ended with a resize unseen leaves it to nobody.
+  (void)console::posix::TakeResized();
+  console::posix::DrainWakeDescriptor();
+}
 
 // The system layer, answering from the fuzz input. Each answer that does not end the run takes
 // at least one byte of input, and an input that has run out reads as end of input, so every
 // run ends.
 class FuzzSys final : public console::posix::Sys {
  public:
-  FuzzSys(fuzz::Input& input, OutputChecker& checker) : input_(input), checker_(checker) {
+  enum class Size { Readable, SometimesUnreadable, Unreadable };
+
+  FuzzSys(fuzz::Input& input, OutputChecker& checker, bool onlcr, bool large)
+      : input_(input), checker_(checker), large_(large) {
     modes.c_iflag = ICRNL | IXON;
-    modes.c_oflag = OPOST | ONLCR;
+    modes.c_oflag = OPOST | (onlcr ? ONLCR : 0);
     modes.c_lflag = ICANON | ECHO | ISIG | IEXTEN | ECHOE;
     modes.c_cc[VMIN] = 1;
     original = modes;
   }
 
-  // The window's size, or none for a terminal whose size cannot be read; `failing`: the call
-  // fails, rather than answering 0 by 0.
-  void SetWindow(std::optional<winsize> size, bool failing) {
-    window_ = size;
-    window_fails_ = failing;
+  // The window's size, and whether reading it fails (`failing`) or answers 0 when it cannot be
+  // read.
+  void SetWindow(int columns, int rows, Size size, bool failing) {
+    columns_ = columns;
+    rows_ = rows;
+    size_ = size;
+    size_fails_ = failing;
+    checker_.Terminal().Resize(columns, rows);
   }
 
   // Whether a system call failed, since the last StartCall, in a way the caller must report.
-  void StartCall() { failed_ = false; }
-  bool Failed() const { return failed_; }
+  void StartCall() {
+    failed_ = false;
+    write_failed_ = false;
+  }
+  bool Failed() const { return failed_ || write_failed_; }
+  // Once the terminal has hung up, it has no modes to put back.
+  bool HungUp() const { return hung_up_; }
 
   ssize_t Read(int, void* buffer, std::size_t size) override {
-    if (input_.Empty()) return 0;
+    if (input_.Empty()) return HangUp(0);
     switch (const unsigned choice = input_.Byte() % 16u) {
       case 10:
         return Error(EINTR);
       case 11:
         return Error(EAGAIN);
       case 12:
-        return Error(EIO);  // the terminal hung up
+        return HangUp(Error(EIO));
       case 13:
-        return 0;
+        return HangUp(0);
       case 14:
         failed_ = true;
         return Error(EBADF);
       case 15: {
         // A cursor report, whether or not one was asked for: the true position, or any numbers.
-        const std::optional<std::pair<int, int>> position = checker_.Position();
-        std::pair<unsigned, unsigned> numbers;
-        if (position && (input_.Byte() & 1) == 0) {
-          numbers = {static_cast<unsigned>(position->first),
-                     static_cast<unsigned>(position->second)};
-        } else {
-          numbers = {input_.Word() + input_.Byte(), input_.Word() + input_.Byte()};
-          checker_.Forget();
+        Cell cell = checker_.Terminal().Where();
+        if ((input_.Byte() & 1) != 0) {
+          cell = {static_cast<int>(input_.Word() + input_.Byte()) - 1,
+                  static_cast<int>(input_.Word() + input_.Byte()) - 1};
         }
+        checker_.Reported(cell);
         const std::string report =
-            "\x1b[" + std::to_string(numbers.first) + ';' + std::to_string(numbers.second) + 'R';
+            "\x1b[" + std::to_string(cell.row + 1) + ';' + std::to_string(cell.column + 1) + 'R';
         return Deliver(buffer, size, report);
       }
       default: {
         const std::string_view bytes = input_.Bytes(1 + choice * 7);
-        if (bytes.find('\x1b') != std::string_view::npos) checker_.Forget();
+        if (bytes.empty()) return HangUp(0);  // the input ran out
+        checker_.Received(bytes.substr(0, size));
         return Deliver(buffer, size, bytes);
       }
     }
   }
 
   ssize_t Write(int, const void* buffer, std::size_t size) override {
+    fuzz::Require(!pause_due_, "a write that took nothing is tried again only after a pause");
     std::size_t count = size;
     if (!input_.Empty()) {
       switch (input_.Byte() % 16u) {
+        case 9:
+        case 10:
+          // Takes nothing; the fourth time in a row, the writer gives up.
+          if (++stalls_ > 3) WriteFailed();
+          pause_due_ = stalls_ <= 3;
+          return 0;
         case 11:
         case 12:
           count = 1 + input_.Byte() % size;
@@ -242,14 +480,14 @@ class FuzzSys final : public console::posix::Sys {
         case 14:
           return Error(EINTR);
         case 15:
-          failed_ = true;
-          checker_.Abandon();
+          stalls_ = 0;
+          WriteFailed();
           return Error(EIO);
         default:
           break;
       }
     }
-    // A write that makes no progress is no answer here: the writers retry it without end.
+    stalls_ = 0;
     checker_.Take({static_cast<const char*>(buffer), count});
     return static_cast<ssize_t>(count);
   }
@@ -263,6 +501,10 @@ class FuzzSys final : public console::posix::Sys {
     }
     // Some of the time allowed passes first.
     now_ += milliseconds{timeout_ms >= 0 ? input_.Byte() % (timeout_ms + 1) : input_.Byte()};
+    if (choice == 9) {
+      Resize();
+      return Error(EINTR);  // the signal ends the wait
+    }
     if (choice == 13 || choice == 14) return Error(EINTR);
     if (choice == 15) {
       failed_ = true;
@@ -281,17 +523,32 @@ class FuzzSys final : public console::posix::Sys {
   }
 
   int GetWindowSize(int, winsize& size) override {
-    if (window_) {
-      size = *window_;
+    const unsigned choice = input_.Byte() % 8u;
+    if (choice == 7) Resize();  // just before it is read
+    const bool unreadable = size_ == Size::Unreadable ||
+                            (size_ == Size::SometimesUnreadable && (choice == 5 || choice == 6));
+    if (!unreadable) {
+      size =
+          winsize{static_cast<unsigned short>(rows_), static_cast<unsigned short>(columns_), 0, 0};
+      checker_.SizeRead(columns_, rows_);
       return 0;
     }
-    if (window_fails_) return Error(ENOTTY);
+    checker_.SizeRead(0, 0);
+    if (size_ == Size::Unreadable ? size_fails_ : choice == 5) return Error(ENOTTY);
+    // No size, or half of one.
     size = winsize{};
+    if ((choice & 1) != 0) size.ws_col = static_cast<unsigned short>(columns_);
     return 0;
   }
 
   off_t Seek(int, off_t, int) override { return Error(ESPIPE); }
   std::chrono::steady_clock::time_point Now() override { return now_; }
+  void Pause(milliseconds duration) override {
+    fuzz::Require(pause_due_, "a pause follows only a write that took nothing");
+    fuzz::Require(duration == milliseconds{1}, "a write that took nothing waits 1 ms");
+    pause_due_ = false;
+    now_ += duration;
+  }
 
   termios modes{};
   termios original{};
@@ -307,11 +564,39 @@ class FuzzSys final : public console::posix::Sys {
     return static_cast<ssize_t>(n);
   }
 
+  // A read that finds the terminal gone: a write that failed just before is explained by it.
+  ssize_t HangUp(ssize_t result) {
+    hung_up_ = true;
+    write_failed_ = false;
+    return result;
+  }
+  // A failed write is the caller's to report, unless the terminal turns out to have hung up.
+  void WriteFailed() {
+    checker_.Abandon();
+    if (!hung_up_) write_failed_ = true;
+  }
+
+  // The window takes a new size, and the process is told as the kernel tells it.
+  void Resize() {
+    columns_ = large_ ? input_.Range(1, 65535) : input_.Range(1, 100);
+    rows_ = large_ ? input_.Range(1, 65535) : input_.Range(1, 40);
+    checker_.Terminal().Resize(columns_, rows_);
+    std::raise(SIGWINCH);
+    console::posix::DrainWakeDescriptor();
+  }
+
   fuzz::Input& input_;
   OutputChecker& checker_;
-  std::optional<winsize> window_;
-  bool window_fails_ = false;
+  bool large_;
+  int columns_ = 1;
+  int rows_ = 1;
+  Size size_ = Size::Readable;
+  bool size_fails_ = false;
   bool failed_ = false;
+  bool write_failed_ = false;
+  bool hung_up_ = false;
+  int stalls_ = 0;
+  bool pause_due_ = false;
   std::chrono::steady_clock::time_point now_{};
 };
 
@@ -320,56 +605,69 @@ bool SameModes(const termios& a, const termios& b) {
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-// Checks a device call's result against what the system layer did; false when it failed.
+// Checks a console call's result against what the system layer did; false when it failed.
 bool Checked(std::error_code error, FuzzSys& sys) {
   fuzz::Require(static_cast<bool>(error) == sys.Failed(),
                 "a call fails exactly when a system call failed");
-  fuzz::Require(SameModes(sys.modes, sys.original),
+  fuzz::Require(sys.HungUp() || SameModes(sys.modes, sys.original),
                 "between calls the terminal has the modes it had");
   sys.StartCall();
   return !error;
 }
 
 // Input: options (bit 0: an 8-bit character set; bit 1: the size cannot be read, and bit 2
-// then says whether the call fails or answers 0 by 0; bit 3: sizes up to 65535, not small ones),
-// the width and the height, then the system calls' answers.
+// then says whether the call fails or answers no size; bit 3: sizes up to 65535, not small ones;
+// bit 4: the size cannot be read some of the time; bit 5: the terminal interprets nothing and
+// is never asked; bit 6: the terminal adds no CR to a LF), the width and the height, the
+// cursor's row and column, then the system calls' answers.
 void Run(fuzz::Input& input) {
   const std::uint8_t options = input.Byte();
   const bool utf8 = (options & 1) == 0;
   const bool large = (options & 8) != 0;
+  const bool onlcr = (options & 64) == 0;
   const int columns = large ? input.Range(1, 65535) : input.Range(1, 100);
   const int rows = large ? input.Range(1, 65535) : input.Range(1, 40);
 
+  FollowResizes();
   OutputChecker checker(utf8);
-  FuzzSys sys(input, checker);
-  if ((options & 2) == 0) {
-    sys.SetWindow(
-        winsize{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0},
-        false);
-    checker.SetWindow(columns, rows);
-  } else {
-    sys.SetWindow(std::nullopt, (options & 4) != 0);
+  FuzzSys sys(input, checker, onlcr, large);
+  FuzzSys::Size size = FuzzSys::Size::Readable;
+  if ((options & 2) != 0) {
+    size = FuzzSys::Size::Unreadable;
+  } else if ((options & 16) != 0) {
+    size = FuzzSys::Size::SometimesUnreadable;
   }
+  sys.SetWindow(columns, rows, size, (options & 4) != 0);
+  checker.Terminal().Place({input.Range(0, rows - 1), input.Range(0, columns - 1)});
 
   Terminal::Options terminal_options;
   terminal_options.keys.encoding =
       utf8 ? KeyDecoder::Encoding::Utf8 : KeyDecoder::Encoding::SingleByte;
+  terminal_options.query_cursor = (options & 32) == 0;
   bool ended_cleanly = true;
   {
+    // Bound as the program binds it: the device when the terminal answers the cursor query,
+    // plain text from then on when it does not.
     Terminal terminal(0, 1, sys, terminal_options);
     Device device(terminal);
+    PlainConsole plain(terminal);
     sys.StartCall();
-    if (Checked(device.Bind(), sys)) {
-      for (int round = 0; round < 2 && ended_cleanly; ++round) {
-        std::string line;
-        ended_cleanly = Checked(device.Write(" 2.000000000E+02"), sys) &&
-                        Checked(device.WriteLineEnd(), sys) && Checked(device.ReadLine(line), sys);
-        fuzz::Require(fuzz::IsText(line, utf8), "a line read is nothing but text");
-      }
+    if (terminal.ReportsCursor()) ended_cleanly = Checked(device.Bind(), sys);
+    console::Console* bound = &device;
+    if (!terminal.ReportsCursor()) {
+      bound = &plain;
+      checker.Plain(!onlcr);
+    }
+    for (int round = 0; round < 2 && ended_cleanly; ++round) {
+      std::string line;
+      ended_cleanly = Checked(bound->Write(" 2.000000000E+02"), sys) &&
+                      Checked(bound->WriteLineEnd(), sys) && Checked(bound->ReadLine(line), sys);
+      fuzz::Require(fuzz::IsText(line, utf8), "a line read is nothing but text");
     }
   }
-  fuzz::Require(SameModes(sys.modes, sys.original), "the terminal is left as it was found");
-  checker.CheckComplete();
+  fuzz::Require(sys.HungUp() || SameModes(sys.modes, sys.original),
+                "the terminal is left as it was found");
+  checker.CheckComplete(sys.HungUp() || !ended_cleanly);
 }
 
 }  // namespace

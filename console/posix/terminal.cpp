@@ -159,6 +159,20 @@ std::error_code Terminal::Pump(int timeout_ms) {
     decoder_.Elapse(std::chrono::duration_cast<std::chrono::milliseconds>(sys_.Now() - start));
     return {};
   }
+  return ReadInput();
+}
+
+std::error_code Terminal::TakePendingInput() {
+  while (!input_closed_) {
+    const int ready = sys_.PollInput(input_fd_, 0);
+    if (ready < 0) return errno == EINTR ? std::error_code{} : LastError();
+    if (ready == 0) return {};
+    if (std::error_code error = ReadInput()) return error;
+  }
+  return {};
+}
+
+std::error_code Terminal::ReadInput() {
   char buffer[256];
   const ssize_t count = sys_.Read(input_fd_, buffer, sizeof buffer);
   if (count < 0) {
@@ -181,9 +195,7 @@ std::error_code Terminal::QueryCursor(std::optional<Coord>& reported) {
   // What the terminal sent before this query is read first: a late answer to an earlier query
   // among it is not this one's, and only a report that follows the query answers it. Keys stay
   // queued for the editor.
-  while (!input_closed_ && sys_.PollInput(input_fd_, 0) > 0) {
-    if (std::error_code error = Pump(0)) return error;
-  }
+  if (std::error_code error = TakePendingInput()) return error;
   (void)decoder_.TakeCursorReport();
   output_ += vt::kReportCursor;
   if (std::error_code error = Flush()) return error;

@@ -56,6 +56,10 @@ class Terminal final : public Screen {
   // Reads what the terminal has sent and feeds it to the decoder, waiting at most `timeout_ms`
   // (negative: without limit). Sets input_closed_ at end of input.
   std::error_code Pump(int timeout_ms);
+  // Reads whatever input is already waiting, without waiting for more.
+  std::error_code TakePendingInput();
+  // Reads what one read gives into the decoder; end of input or EIO marks the terminal gone.
+  std::error_code ReadInput();
   // Asks the terminal where its cursor is; `reported` stays empty when it does not answer.
   std::error_code QueryCursor(std::optional<Coord>& reported);
   // The window's size as the terminal shows it, for when it reports none: the cursor sent past

@@ -43,6 +43,11 @@ std::error_code Device::Bind() {
 std::error_code Device::RefreshCursor() {
   ScreenInfo info;
   if (std::error_code error = screen_.GetInfo(info)) return error;
+  // A window of another size was resized, and the key that says so may still be queued behind
+  // what the user typed (or not be read until the next line): draw in the window as it is.
+  const bool resized =
+      info.window.Width() != window_.Width() || info.window.Height() != window_.Height();
+  if (resized && info.window.Width() >= 1 && info.window.Height() >= 1) window_ = info.window;
   cursor_ = Clamp(info.cursor, window_);
   // Whether the cursor stands on the last cell or just past it, the next row is free.
   if (info.wrap_may_be_pending && cursor_.x == window_.right && window_.Width() > 1) {
@@ -312,10 +317,14 @@ std::error_code Device::FollowWindow(Editing& edit) {
   const std::size_t old_rows = edit.End() / static_cast<std::size_t>(window_.Width()) + 1;
   const int shift = info.cursor.y - cursor_.y;
   window_ = info.window;
+  // When the line's first row went above the top, the top row holds one of its later rows,
+  // which start in the first column.
+  const bool start_shown = anchor_.y + shift >= window_.top;
   anchor_ = Clamp({anchor_.x, anchor_.y + shift}, window_);
   const int last_row = std::min(window_.bottom, anchor_.y + static_cast<int>(old_rows) - 1);
   for (int y = anchor_.y; y <= last_row; ++y) {
-    for (int x = y == anchor_.y ? anchor_.x : window_.left; x <= window_.right; ++x) {
+    const bool first = y == anchor_.y && start_shown;
+    for (int x = first ? anchor_.x : window_.left; x <= window_.right; ++x) {
       if (std::error_code error = screen_.PutGlyph({x, y}, Glyph(' '), attribute_)) return error;
     }
   }

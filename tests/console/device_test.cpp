@@ -61,6 +61,15 @@ TEST_F(DeviceTest, RereadsTheCursorBeforeEachWrite) {
   EXPECT_EQ(screen.Cursor(), (Coord{6, 2}));
 }
 
+TEST_F(DeviceTest, WriteAfterAResizeNotYetHeardOfWrapsInTheNewWindow) {
+  Bind({2, 1});
+  screen.Resize(4, 3);  // the news of it comes only with the next keys
+  ASSERT_FALSE(device.Write("abcde"));
+  EXPECT_EQ(screen.Row(1), "  ab");
+  EXPECT_EQ(screen.Row(2), "cde ");
+  EXPECT_EQ(screen.Cursor(), (Coord{3, 2}));
+}
+
 TEST_F(DeviceTest, WrapsPastTheRightEdgeAndScrollsBelowTheBottom) {
   Bind({6, 2});
   ASSERT_FALSE(device.Write("xyz"));
@@ -321,6 +330,16 @@ TEST_F(DeviceTest, FullLineStillTakesANarrowCharacterWhereAWideOneLeftACellBlank
   EXPECT_EQ(screen.Row(0), "Zabcdefg");
   EXPECT_EQ(screen.Row(1), kKan + "hijklm");
   EXPECT_EQ(screen.Row(2), "nopqrst ");
+}
+
+TEST_F(DeviceTest, ResizeThatPushesTheLinesStartAboveTheTopLeavesNoneOfItsOldText) {
+  Bind({5, 1});
+  screen.QueueText("abcdefghijklmno");  // from column 5, scrolled up to start on the top row
+  screen.QueueResize(8, 2);             // the top row goes: the window follows the cursor
+  screen.QueueKey(K(KeyCode::Closed));
+  EXPECT_EQ(ReadLine(), "abcdefghij");  // what fits from the start's column on
+  EXPECT_EQ(screen.Row(0), "     abc");
+  EXPECT_EQ(screen.Row(1), "defghij ");
 }
 
 struct FailureCase {

@@ -18,7 +18,8 @@ class Device final : public Console {
  public:
   explicit Device(Screen& screen) : screen_(screen) {}
 
-  // Takes the window and the colour attribute, once; call before anything else.
+  // Takes the window and the colour attribute; call before anything else. The window is taken
+  // again on a resize, and when a write or a line read finds it of another size.
   [[nodiscard]] std::error_code Bind();
 
   [[nodiscard]] std::error_code Write(std::string_view text) override;
@@ -43,7 +44,8 @@ class Device final : public Console {
     std::size_t End() const { return starts.back(); }
   };
 
-  // Reads the cursor; text written from there never lands on a cell that may hold some.
+  // Reads the cursor, and the window when it has changed size; text written from there never
+  // lands on a cell that may hold some.
   [[nodiscard]] std::error_code RefreshCursor();
   [[nodiscard]] std::error_code PutAtCursor(Glyph glyph);
   [[nodiscard]] std::error_code LineFeed();

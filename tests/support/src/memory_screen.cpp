@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "support/memory_screen.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace console {
 
@@ -14,6 +16,22 @@ MemoryScreen::MemoryScreen(int width, int height, Attribute attribute)
 
 void MemoryScreen::QueueText(std::string_view text) {
   for (const char c : text) keys_.push_back(Key{KeyCode::Char, Glyph(c)});
+}
+
+void MemoryScreen::Resize(int width, int height) {
+  const int pushed = std::max(0, cursor_.y - (height - 1));
+  std::vector<CellState> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                               CellState{Glyph(' '), attribute_});
+  for (int y = 0; y < height && y + pushed < height_; ++y) {
+    for (int x = 0; x < width && x < width_; ++x) {
+      cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(x)] = Cell({x, y + pushed});
+    }
+  }
+  cells_ = std::move(cells);
+  width_ = width;
+  height_ = height;
+  cursor_ = {std::min(cursor_.x, width - 1), cursor_.y - pushed};
 }
 
 void MemoryScreen::FailOn(Operation operation, std::errc error, int nth) {
@@ -77,6 +95,7 @@ std::error_code MemoryScreen::GetInfo(ScreenInfo& info) {
   info.window = {0, 0, width_ - 1, height_ - 1};
   info.cursor = cursor_;
   info.attribute = attribute_;
+  info.wrap_may_be_pending = report_pending_wrap_ && cursor_.x == width_ - 1;
   return {};
 }
 
@@ -114,13 +133,19 @@ std::error_code MemoryScreen::ScrollUp(const Window& window, Attribute fill) {
 std::error_code MemoryScreen::ReadKey(Key& key) {
   if (std::error_code error = Check(Operation::ReadKey)) return error;
   while (!keys_.empty()) {
-    const std::variant<Key, Coord> next = keys_.front();
+    const std::variant<Key, Coord, Size> next = keys_.front();
     keys_.pop_front();
     if (const Key* queued = std::get_if<Key>(&next)) {
       key = *queued;
       return {};
     }
-    cursor_ = std::get<Coord>(next);
+    if (const Size* size = std::get_if<Size>(&next)) {
+      Resize(size->width, size->height);
+      key = {KeyCode::Resize, {}};
+      return {};
+    }
+    const Coord moved = std::get<Coord>(next);
+    cursor_ = {std::min(moved.x, width_ - 1), std::min(moved.y, height_ - 1)};
   }
   key = {KeyCode::Closed, {}};
   return {};

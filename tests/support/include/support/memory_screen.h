@@ -3,6 +3,7 @@
 // device, which check the resulting grid and cursor rather than any byte stream.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -23,8 +24,19 @@ class MemoryScreen final : public Screen {
 
   void PlaceCursor(Coord cell) { cursor_ = cell; }
   void QueueKey(Key key) { keys_.push_back(key); }
-  // When the reader gets this far in the queue, the cursor is moved as if by someone else.
+  // When the reader gets this far in the queue, the cursor is moved as if by someone else (and
+  // kept inside the window as it is by then).
   void QueueCursorMove(Coord cell) { keys_.push_back(cell); }
+  // When the reader gets this far, the window takes the new size (see Resize) and the reader is
+  // handed KeyCode::Resize.
+  void QueueResize(int width, int height) { keys_.push_back(Size{width, height}); }
+  // The window changes size as a terminal that does not rewrap its lines changes it: every row
+  // keeps its columns, cut at the new width or filled with blanks; a window that no longer
+  // reaches down to the cursor's row pushes the rows up with it, and the cursor stays inside.
+  void Resize(int width, int height);
+  // Makes GetInfo say, as a terminal does, that a wrap may be pending whenever the cursor is in
+  // the last column.
+  void ReportPendingWrap(bool on) { report_pending_wrap_ = on; }
   // Queues one Char key a byte.
   void QueueText(std::string_view text);
   // Makes the n-th next call of `operation` (1 = the next) fail with `error`.
@@ -34,9 +46,13 @@ class MemoryScreen final : public Screen {
   std::string Row(int y) const;
   Attribute AttributeAt(Coord cell) const { return Cell(cell).attribute; }
   Coord Cursor() const { return cursor_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   int ScrollCount() const { return scrolls_; }
   int IoDepth() const { return io_depth_; }
   int GetInfoCount() const { return get_info_count_; }
+  // Keys, cursor moves and resizes still queued.
+  std::size_t Queued() const { return keys_.size(); }
 
   std::error_code BeginIo() override;
   std::error_code EndIo() override;
@@ -51,6 +67,10 @@ class MemoryScreen final : public Screen {
     Glyph glyph{' '};
     Attribute attribute = 0;
     bool right_half = false;  // the second cell of the wide glyph to its left
+  };
+  struct Size {
+    int width;
+    int height;
   };
   struct Failure {
     Operation operation;
@@ -70,11 +90,12 @@ class MemoryScreen final : public Screen {
   Attribute attribute_;
   std::vector<CellState> cells_;
   Coord cursor_;
-  std::deque<std::variant<Key, Coord>> keys_;
+  std::deque<std::variant<Key, Coord, Size>> keys_;
   std::optional<Failure> failure_;
   int scrolls_ = 0;
   int io_depth_ = 0;
   int get_info_count_ = 0;
+  bool report_pending_wrap_ = false;
 };
 
 }  // namespace console
