@@ -91,10 +91,10 @@ struct TenDigits {
   // How many digits are left once the trailing zeros go, at least one (zero keeps its d0):
   // d0, then d1 if it or any digit after it is nonzero, then d2..d9 up to the highest nonzero
   // byte of `rest`. rest << 1 | 1, never zero as d9 < 128, has one bit more than `rest`, or
-  // just the one when `rest` is zero.
-  int Significant() const {
+  // just the one when `rest` is zero. `pair` is d0 d1 as characters, d1's value in bits 8..11.
+  int Significant(std::uint64_t pair) const {
     const auto bit_width = static_cast<unsigned>(std::bit_width(rest << 1 | 1));
-    const bool d1_on = (rest | (detail::kDigitPairs[leading] >> 8 & 0xF)) != 0;
+    const bool d1_on = (rest | (pair & 0x0F00)) != 0;
     return 1 + static_cast<int>(d1_on) + static_cast<int>((bit_width + 6) / 8);
   }
 
@@ -149,35 +149,35 @@ char* WriteDefault(char* out, const Decimal& d) {
 
 // The general form is defined as edits of the default form; this builds the edited result
 // straight from the shared digits, which gives the same text without the detour. What depends
-// on the exponent comes from its layout, so that no branch does, and the text is stored in
-// whole words: a '-' that the number overwrites for a positive value, the number's digits as
-// one 16-byte word with a gap for the separator, the separator, then the suffix over whatever
-// follows the number. Nothing goes past kMaxGeneralFormLength.
-char* WriteGeneral(char* out, const Decimal& d, char separator) {
-  if (d.kind != Decimal::Kind::Finite) [[unlikely]] {
-    Store(out, NonFiniteGeneral(d));
-    return out + (d.kind == Decimal::Kind::NaN ? 3 : 4);
-  }
+// on the exponent comes from its layout (text_tables.h), so that no branch does: a '-' that the
+// number overwrites for a positive value, then four overlapping words, each of which rewrites
+// the bytes it shares with the ones before with the same or the final characters. The one
+// separator goes into the one word of the number whose bytes it splits, by two masks and a
+// shift on 64 bits. Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that
+// the Decimal stays in registers.
+// The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
+[[gnu::always_inline]] inline char* WriteGeneralNumber(char* start, const Decimal& d,
+                                                       char separator) {
   const TenDigits digits(d.significand);
   const detail::GeneralLayout& layout = detail::kGeneralLayouts[ExponentIndex(d.exponent)];
-  // The window, at most 15 characters: the zeros before d0 (up to five), then d0..d9, which
-  // multiplies put in place rather than shifts by a variable count.
-  // d0 d1 end by byte 6, so their product fits in 64 bits; d2..d9 need the wide one.
-  const std::uint64_t leading = detail::kDigitPairs[digits.leading] * layout.lead_factor;
-  const Uint128 window =
-      Uint128{digits.RestText()} * (layout.lead_factor << 16) | leading | layout.zeros;
-  const Uint128 number =
-      (window & layout.before_separator) | ((window & layout.after_separator) << 8);
-  const auto significant = static_cast<std::size_t>(digits.Significant());
-  const std::uint32_t suffix =
-      (static_cast<std::uint32_t>(number >> 96) & layout.keeps_number) | layout.suffix;
-
-  out[0] = '-';
-  char* const start = out + (d.negative ? 1 : 0);
-  Store(start, number);
-  start[layout.whole] = separator;
-  Store(start + layout.suffix_at[significant], suffix);
-  return start + layout.length[significant];
+  const std::uint64_t rest = digits.RestText();
+  const std::uint64_t pair = detail::kDigitPairs[digits.leading];
+  const std::uint64_t leading = pair | rest << 16;
+  Store(start, leading);
+  Store(start + layout.rest_at, rest);
+  const std::uint64_t into =
+      (leading ^ ((leading ^ rest) & layout.inserts_into_rest)) * layout.lead_factor;
+  // The bytes from the separator's on, each moved one up: into + moving * (256 - 1).
+  const std::uint64_t moving = into & (0 - layout.separator_factor);
+  Store(start + layout.inserted_at,
+        (into + moving * 255) |
+            (std::uint64_t{static_cast<unsigned char>(separator)} * layout.separator_factor |
+             layout.zeros));
+  const detail::GeneralLayout::Ends& ends =
+      layout.ends[static_cast<std::size_t>(digits.Significant(pair))];
+  Store(start + ends.suffix_at,
+        (static_cast<std::uint32_t>(rest) & layout.keeps_rest) | layout.suffix);
+  return start + ends.length;
 }
 
 // The writers for a value whose rounding lands near a half, which is settled out of line. They
@@ -188,7 +188,9 @@ char* WriteGeneral(char* out, const Decimal& d, char separator) {
 }
 
 [[gnu::noinline]] char* WriteGeneralNearHalf(char* out, std::uint32_t bits, char separator) {
-  return WriteGeneral(out, detail::RoundToTenDigits(bits), separator);
+  const Decimal d = detail::RoundToTenDigits(bits);
+  out[0] = '-';
+  return WriteGeneralNumber(out + (d.negative ? 1 : 0), d, separator);
 }
 
 char* WriteDefault(char* out, std::uint32_t bits) {
@@ -198,9 +200,18 @@ char* WriteDefault(char* out, std::uint32_t bits) {
   return WriteDefaultNearHalf(out, bits);
 }
 
-char* WriteGeneral(char* out, std::uint32_t bits, char separator) {
+// The '-' goes first, where the number overwrites it for a positive value, and the start of
+// the number is settled from the sign bit, before the rounding and the digits, so that neither
+// the sign nor `out` is kept beside them.
+[[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits, char separator) {
+  out[0] = '-';
+  char* const start = out + (bits >> 31);
   if (const std::optional<Decimal> d = detail::RoundClearOfHalf(bits)) [[likely]] {
-    return WriteGeneral(out, *d, separator);
+    if (d->kind != Decimal::Kind::Finite) [[unlikely]] {
+      Store(out, NonFiniteGeneral(*d));
+      return out + (d->kind == Decimal::Kind::NaN ? 3 : 4);
+    }
+    return WriteGeneralNumber(start, *d, separator);
   }
   return WriteGeneralNearHalf(out, bits, separator);
 }

@@ -62,59 +62,79 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
 //      "0.00003051757812");
 //   4. otherwise (exponent notation) the exponent is tightened: no '+', no leading zero of its
 //      magnitude ("E+20" -> "E20", "E-06" -> "E-6").
-// The writer does not edit: it builds the result straight from the digits, the same for every
-// exponent but for the few numbers below, one layout per decimal exponent E.
+// The writer does not edit: it builds the result straight from the digits with four
+// overlapping stores of whole words, the same for every exponent but for the numbers below, one
+// layout per decimal exponent E. Let P be "d0d1", R the word "d2..d9" and V the word "d0..d7"
+// (P, then R but its last two digits), S the separator, and let inserting S at byte k of a word
+// move the bytes from k on one up (the top one falls off) and put S at k. The stores, in order,
+// and the text each class of exponent ends up with (Z being -E - 1 zeros):
 //
-// The characters come from a window of bytes: the zeros that positional notation puts before
-// d0 (the "0" and the -E - 1 zeros for E < 0, none otherwise), then d0..d9. In every layout
-// the text is the window cut after its first `whole` bytes, where the separator goes (after
-// d0..dE in positional notation with E >= 0, after the first byte otherwise), then the suffix
-// (exponent notation only), and it ends after the last significant digit, or after the whole
-// part when no significant digit is past it.
+//   class                    | V at 0 | R at    | the word with S inserted, at      | text
+//   -------------------------+--------+---------+-----------------------------------+-----------
+//   1 <= E <= 8              | d0 d1  | 3       | R with S at E - 1, at 2           | d0..dE S
+//   d(E+1)..d9 E = 9                    | d0 d1  | 3       | R, nothing inserted, at 2         |
+//   d0..d9 E = 0, exponent notation | (over) | 3       | V with S at 1, at 0               | d0 S
+//   d1..d9 -5 <= E <= -1            | (over) | 4 - E   | V shifted up -E bytes, S at 1, at 0 | 0 S
+//   Z d0..d9
+//
+// R at 3 puts every digit after d1 one place up, where it goes once the separator is in
+// front of it; each later store rewrites the bytes it covers with the same or the final
+// characters, and the last digit past the inserted word's reach (d9 at 10, or what follows
+// byte 7 for -5 <= E <= 0) comes from R. The fourth store, the suffix, goes last: right after
+// the number in exponent notation, past the end at 12 for 0 <= E <= 9 (at most 11 characters),
+// and over R's first four characters for E < 0, where the text can fill all 16 bytes.
 struct GeneralLayout {
-  // The masks that cut the window: its first `whole` bytes, which stay where they are, and the
-  // rest, which move one byte up to leave room for the separator.
-  Uint128 before_separator;
-  Uint128 after_separator;
-  // What goes before d0: '0' in each of the window's bytes before d0 and 0 elsewhere, so that
-  // or-ing it into the digits fills them in (edit 3 with E < 0; 0 for every other exponent).
-  std::uint64_t zeros;
-  // Edit 4: the tightened exponent, "E", a '-' for E < 0 and the magnitude without a leading
-  // zero, in a word written after the number; 0 in positional notation, which has none.
-  std::uint32_t suffix;
-  // In positional notation the suffix's word is written over the number's own characters
-  // 12..15 and must give them back: all ones there, so the word is those characters; 0 in
-  // exponent notation, where the word is the suffix alone.
-  std::uint32_t keeps_number;
-  // 256 to the power of the count of the window's bytes before d0: multiplying by it moves the
-  // digits (d0 d1, and d2..d9 with another 2^16) past those bytes without a variable shift.
+  // Multiplies V before the insertion: 256^(-E) for -5 <= E <= -1, which moves d0 past the
+  // bytes of "0" and the zeros (the insertion at 1 then moves it one more, past S); 1 otherwise.
   std::uint64_t lead_factor;
-  // How many of the window's bytes go before the separator.
-  std::uint8_t whole;
+  // '0' in the bytes of the inserted word before d0 other than S's (E < 0; 0 otherwise).
+  std::uint64_t zeros;
+  // 256^k for an insertion at byte k, 0 when nothing is inserted (E = 9). The bytes below k,
+  // which stay, are then separator_factor - 1: all of them when there is no insertion.
+  std::uint64_t separator_factor;
+  // All ones where R is the word the separator goes into (1 <= E <= 9), 0 where V is.
+  std::uint64_t inserts_into_rest;
+  // Edit 4: the tightened exponent, "E", a '-' for E < 0 and the magnitude without a leading
+  // zero, in the last store; 0 in positional notation, which has none.
+  std::uint32_t suffix;
+  // All ones for E < 0, where the last store goes over R's first four characters and must
+  // write them back; 0 otherwise.
+  std::uint32_t keeps_rest;
+  // Where R goes and where the word with the separator in it goes.
+  std::uint8_t rest_at;
+  std::uint8_t inserted_at;
   // By the count of significant digits, 1..10 (edit 2): the length of the text without its
-  // sign, and where the suffix's word goes (right after the number in exponent notation, at 12
-  // in positional notation).
-  std::array<std::uint8_t, 11> length;
-  std::array<std::uint8_t, 11> suffix_at;
+  // sign, and where the suffix's word goes.
+  struct Ends {
+    std::uint8_t length;
+    std::uint8_t suffix_at;
+  };
+  std::array<Ends, 11> ends;
 };
-static_assert(sizeof(GeneralLayout) == 80);
+static_assert(sizeof(GeneralLayout) == 64);
 
 inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
   std::array<GeneralLayout, kExponents> layouts{};
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
     GeneralLayout& layout = layouts[ExponentIndex(e)];
     const bool positional = e >= -5 && e <= 9;
-    const int lead = positional && e < 0 ? -e : 0;
-    const int whole = positional && e > 0 ? e + 1 : 1;
-    for (int n = 0; n < whole; ++n) layout.before_separator |= Uint128{0xFF} << (8 * n);
-    layout.after_separator = ~layout.before_separator;
-    layout.zeros = 0x3030'3030'3030'3030u & ((std::uint64_t{1} << (8 * lead)) - 1);
+    const bool integer_digits_after_d0 = positional && e >= 1;
+    const int lead = positional && e < 0 ? -e : 0;  // "0" and the zeros before d0
     layout.lead_factor = std::uint64_t{1} << (8 * lead);
-    layout.whole = static_cast<std::uint8_t>(whole);
-    int suffix_length = 0;
-    if (positional) {
-      layout.keeps_number = 0xFFFF'FFFFu;
+    if (lead > 0) {
+      layout.zeros = 0x30u;
+      for (int n = 2; n <= lead; ++n) layout.zeros |= std::uint64_t{0x30} << (8 * n);
+    }
+    if (integer_digits_after_d0) {
+      layout.separator_factor = e <= 8 ? std::uint64_t{1} << (8 * (e - 1)) : 0;
+      layout.inserts_into_rest = ~std::uint64_t{0};
+      layout.inserted_at = 2;
     } else {
+      layout.separator_factor = 0x100u;
+    }
+    layout.rest_at = static_cast<std::uint8_t>(3 + lead);
+    int suffix_length = 0;
+    if (!positional) {
       const auto magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
       std::uint32_t suffix = 'E';
       suffix_length = 1;
@@ -123,14 +143,17 @@ inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
       suffix |= ('0' + magnitude % 10) << (8 * suffix_length++);
       layout.suffix = suffix;
     }
+    if (lead > 0) layout.keeps_rest = 0xFFFF'FFFFu;
+    // The separator goes after the first `whole` characters of "0", the zeros and d0..d9.
+    const int whole = positional && e > 0 ? e + 1 : 1;
     for (int significant = 1; significant <= 10; ++significant) {
-      // The window's characters up to the last significant digit; past `whole` they need the
-      // separator.
       const int through_last = lead + significant;
       const int number = through_last > whole ? through_last + 1 : whole;
       const auto i = static_cast<std::size_t>(significant);
-      layout.length[i] = static_cast<std::uint8_t>(number + suffix_length);
-      layout.suffix_at[i] = static_cast<std::uint8_t>(positional ? 12 : number);
+      layout.ends[i].length = static_cast<std::uint8_t>(number + suffix_length);
+      layout.ends[i].suffix_at = static_cast<std::uint8_t>(!positional ? number
+                                                           : lead > 0  ? layout.rest_at
+                                                                       : 12);
     }
   }
   return layouts;
