@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,6 +37,18 @@ struct Avx2 {
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)),
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOrder.data()))));
   }
+  // A block's lanes in the order of its values.
+  static U32 ValueOrder(U32 lanes) {
+    static constexpr auto kLanes = [] {
+      std::array<std::uint32_t, 8> order{};
+      for (std::size_t value = 0; value < 8; ++value) {
+        order[value] = static_cast<std::uint32_t>(simd::LaneOfValue<Avx2>(value));
+      }
+      return order;
+    }();
+    return U32(_mm256_permutevar8x32_epi32(
+        __m256i(lanes), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes.data()))));
+  }
   static __m128i Half(U32 v, std::size_t half) {
     return half == 0 ? _mm256_castsi256_si128(__m256i(v)) : _mm256_extracti128_si256(__m256i(v), 1);
   }
@@ -47,8 +60,52 @@ struct Avx2 {
     return U32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(simd::kScaleTables.thresholds),
                                       __m256i(index), 4));
   }
-  static F64 LookupPower(U64 index) {
-    return F64(_mm256_i64gather_pd(simd::kScaleTables.powers, __m256i(index), 8));
+  // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)), one rounding more
+  // than the table's and exact where it is (see bulk_avx512.cpp), without a gather: looked up
+  // as the doubles' low and high words, eight to a register, in the 32-bit lanes.
+  struct PowerWords {
+    std::uint32_t units[2][16];    // low and high words of 10^0..10^15
+    std::uint32_t sixteens[2][8];  // of 10^-32, 10^-16, 1, 10^16, 10^32
+  };
+  static constexpr PowerWords kPowerWords = [] {
+    static_assert(simd::kPowerBias == 32);
+    PowerWords words{};
+    for (std::size_t part = 0; part < 2; ++part) {
+      for (std::size_t i = 0; i < 16; ++i) {
+        words.units[part][i] = static_cast<std::uint32_t>(
+            std::bit_cast<std::uint64_t>(simd::kScaleTables.powers[32 + i]) >> (32 * part));
+      }
+      for (std::size_t i = 0; i < 5; ++i) {
+        words.sixteens[part][i] = static_cast<std::uint32_t>(
+            std::bit_cast<std::uint64_t>(simd::kScaleTables.powers[16 * i]) >> (32 * part));
+      }
+    }
+    return words;
+  }();
+  static __m256i Load(const std::uint32_t* words) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words));
+  }
+  static void LookupPowers(U32 power_index, F64* halves) {
+    // vpermd takes an index's low three bits; the fourth picks the register of units.
+    const auto index = __m256i(power_index);
+    const auto upper_units = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
+    const auto sixteen = _mm256_srli_epi32(index, 4);
+    __m256i units[2];
+    __m256i sixteens[2];
+    for (std::size_t part = 0; part < 2; ++part) {
+      units[part] = _mm256_castps_si256(_mm256_blendv_ps(
+          _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Load(kPowerWords.units[part]), index)),
+          _mm256_castsi256_ps(
+              _mm256_permutevar8x32_epi32(Load(kPowerWords.units[part] + 8), index)),
+          upper_units));
+      sixteens[part] = _mm256_permutevar8x32_epi32(Load(kPowerWords.sixteens[part]), sixteen);
+    }
+    const auto join = [](const __m256i(&words)[2], std::size_t half) {
+      return F64(Widen(U32(words[0]), half) | Widen(U32(words[1]), half) << 32);
+    };
+    for (std::size_t half = 0; half < 2; ++half) {
+      halves[half] = join(units, half) * join(sixteens, half);
+    }
   }
   static F64 RoundEven(F64 x) {
     return F64(_mm256_round_pd(__m256d(x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));

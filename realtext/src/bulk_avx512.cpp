@@ -41,6 +41,18 @@ struct Avx512 {
     return U32(_mm512_maskz_permutexvar_epi32(kAll16, _mm512_loadu_si512(kOrder.data()),
                                               _mm512_loadu_si512(values)));
   }
+  // A block's lanes in the order of its values.
+  static U32 ValueOrder(U32 lanes) {
+    static constexpr auto kLanes = [] {
+      std::array<std::uint32_t, 16> order{};
+      for (std::size_t value = 0; value < 16; ++value) {
+        order[value] = static_cast<std::uint32_t>(simd::LaneOfValue<Avx512>(value));
+      }
+      return order;
+    }();
+    return U32(
+        _mm512_maskz_permutexvar_epi32(kAll16, _mm512_loadu_si512(kLanes.data()), __m512i(lanes)));
+  }
   static __m256i Half(U32 v, std::size_t half) {
     return half == 0 ? _mm512_maskz_extracti32x8_epi32(kAll8, __m512i(v), 0)
                      : _mm512_maskz_extracti32x8_epi32(kAll8, __m512i(v), 1);
@@ -69,18 +81,21 @@ struct Avx512 {
         _mm512_maskz_permutexvar_epi32(kAll16, i, _mm512_loadu_si512(table + 64)));
     return U32(words);
   }
-  // 10^n as 10^(n mod 16) * 10^(16 floor(n / 16)): two one-register permutes and a multiply,
-  // one rounding more than the table's. Exact where the table is: 10^0..10^15 times 1, and
-  // 10^16..10^22 as exact 10^16 times exact 10^0..10^6.
-  static F64 LookupPower(U64 index) {
+  // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)): two one-register
+  // permutes and a multiply, one rounding more than the table's. Exact where the table is:
+  // 10^0..10^15 times 1, and 10^16..10^22 as exact 10^16 times exact 10^0..10^6.
+  static void LookupPowers(U32 power_index, F64* halves) {
     const double* powers = simd::kScaleTables.powers;
     static_assert(simd::kPowerBias == 32);
-    const __m512d units = _mm512_permutex2var_pd(_mm512_loadu_pd(powers + 32), __m512i(index),
-                                                 _mm512_loadu_pd(powers + 40));
-    const __m512d sixteens = _mm512_maskz_permutexvar_pd(
-        kAll8, __m512i(index >> 4),
-        _mm512_set_pd(0, 0, 0, powers[64], powers[48], powers[32], powers[16], powers[0]));
-    return F64(units) * F64(sixteens);
+    for (std::size_t half = 0; half < 2; ++half) {
+      const U64 index = Widen(power_index, half);
+      const __m512d units = _mm512_permutex2var_pd(_mm512_loadu_pd(powers + 32), __m512i(index),
+                                                   _mm512_loadu_pd(powers + 40));
+      const __m512d sixteens = _mm512_maskz_permutexvar_pd(
+          kAll8, __m512i(index >> 4),
+          _mm512_set_pd(0, 0, 0, powers[64], powers[48], powers[32], powers[16], powers[0]));
+      halves[half] = F64(units) * F64(sixteens);
+    }
   }
   static F64 RoundEven(F64 x) {
     return F64(_mm512_maskz_roundscale_pd(kAll8, __m512d(x),

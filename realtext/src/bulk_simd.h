@@ -339,41 +339,41 @@ template <typename Isa, std::size_t kBlocks>
     // The scalar writer's lanes as 1.0 in the floating-point part: a subnormal single would
     // cost its conversion a slow microcode path on some processors.
     normal[b] = special ? U32{} + 0x3F80'0000u : magnitude;
-    // Lanes the vector code settles whatever their products: the exact powers'.
+    // The lanes of exact powers, above the scalar writer's.
     scalar[b] = Isa::LaneBits32(special) | (Isa::LaneBits32(exact) << 16);
   }
 
   // v * 10^n as a double-length product: product + error is exact, and within 2^-52 of the
   // exact scaled value, whose integer part has ten digits: within 2^-18.7 of it.
   F64 value[kHalves];
-  U64 index[kHalves];
+  F64 power[kHalves];
   F64 product[kHalves];
   F64 error[kHalves];
   F64 n[kHalves];
   unsigned unsure[kBlocks] = {};
+  unsigned settled[kBlocks] = {};
   for (std::size_t h = 0; h < kHalves; ++h) {
     value[h] = Isa::ToDoubles(normal[h / 2], h % 2);
-    index[h] = Isa::Widen(power_index[h / 2], h % 2);
   }
+  for (std::size_t b = 0; b < kBlocks; ++b) Isa::LookupPowers(power_index[b], power + 2 * b);
   for (std::size_t h = 0; h < kHalves; ++h) {
-    const F64 power = Isa::LookupPower(index[h]);
-    product[h] = value[h] * power;
-    error[h] = Isa::Fma(value[h], power, -product[h]);
+    product[h] = value[h] * power[h];
+    error[h] = Isa::Fma(value[h], power[h], -product[h]);
   }
   for (std::size_t h = 0; h < kHalves; ++h) {
     n[h] = Isa::RoundEven(product[h]);
-    // A multiple of product's unit, so exact. Unless it is a half, the error (at most half a
-    // unit) cannot move the sum across the half; on a half, its sign decides, and an exact tie
-    // stays with the even n.
+    // Within 2^-17 of a half the side is unsure: the product is within 2^-18.7 of the exact
+    // value, and its error may take a half (where the rounding went to the even n) to either
+    // side. Not so where the power is exact and the error zero: then the product is the exact
+    // value and the rounding to even its rounding; such are all the exact ties. And 9999999999.5
+    // and up, which rounds to 10^10 and so to 1.000000000 a decade up, is left to the scalar
+    // writer too (a single value has it).
     const F64 off = product[h] - n[h];
-    n[h] = (off == 0.5) & (error[h] > 0) ? n[h] + 1 : n[h];
-    n[h] = (off == -0.5) & (error[h] < 0) ? n[h] - 1 : n[h];
-    // Within 2^-17 of a half, an inexact power cannot tell the side; and 9999999999.5 and up,
-    // which rounds to 10^10 and so to 1.000000000 a decade up, is left to the scalar writer
-    // too (a single value has it).
     const F64 off_magnitude = F64(U64(off) & 0x7FFF'FFFF'FFFF'FFFFu);
-    unsure[h / 2] |= Isa::LaneBits64(I64(off_magnitude >= 0.5 - 0x1p-17)) << (h % 2 * kHalf<Isa>);
-    scalar[h / 2] |= Isa::LaneBits64(I64(n[h] == 1e10)) << (h % 2 * kHalf<Isa>);
+    const unsigned shift = h % 2 * kHalf<Isa>;
+    unsure[h / 2] |= Isa::LaneBits64(I64(off_magnitude >= 0.5 - 0x1p-17)) << shift;
+    settled[h / 2] |= Isa::LaneBits64(I64(error[h] == 0)) << shift;
+    scalar[h / 2] |= Isa::LaneBits64(I64(n[h] == 1e10)) << shift;
   }
   // d0d1 = floor(n / 10^8) and floor(n / 10^4) by multiplies by rounded-up reciprocals, which
   // leave an exact multiple exact and cannot reach the next integer from below; d2..d5 and
@@ -392,7 +392,7 @@ template <typename Isa, std::size_t kBlocks>
                     blocks[h / 2].texts[2 * (h % 2) + 1]);
   }
   for (std::size_t b = 0; b < kBlocks; ++b) {
-    const unsigned lanes = (scalar[b] & 0xFFFF) | (unsure[b] & ~(scalar[b] >> 16));
+    const unsigned lanes = (scalar[b] & 0xFFFF) | (unsure[b] & ~(settled[b] & scalar[b] >> 16));
     blocks[b].scalar_lanes = lanes == 0 ? 0 : ValueBits<Isa>(lanes);
   }
 }
@@ -485,7 +485,7 @@ template <typename Isa>
 struct GeneralChunk {
   static constexpr std::size_t kValues = kChunkBlocks * Isa::kWidth;
   char sources[kValues][16];
-  std::uint32_t meta[kValues];  // in lane order within each block
+  std::uint32_t meta[kValues];
   unsigned scalar_lanes[kChunkBlocks];
   char scalar_texts[kValues][kMaxGeneralFormLength];
   std::uint8_t scalar_lengths[kValues];
@@ -511,7 +511,8 @@ template <typename Isa, std::size_t kBlocks>
       Isa::Store(chunk.sources[at + part * (kHalf<Isa> / 2)],
                  Isa::Shuffle8(blocks[b].texts[part], form.control) + form.characters);
     }
-    __builtin_memcpy(chunk.meta + at, &blocks[b].meta, sizeof blocks[b].meta);
+    const typename Isa::U32 meta = Isa::ValueOrder(blocks[b].meta);
+    __builtin_memcpy(chunk.meta + at, &meta, sizeof meta);
     chunk.scalar_lanes[first + b] = blocks[b].scalar_lanes;
   }
 }
@@ -569,8 +570,7 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
           out += chunk.scalar_lengths[at];
           *out++ = delimiter;
         } else {
-          out = EmitGeneral(out, chunk.sources[at], chunk.meta[first + LaneOfValue<Isa>(value)],
-                            delimiter);
+          out = EmitGeneral(out, chunk.sources[at], chunk.meta[at], delimiter);
         }
       }
     }
