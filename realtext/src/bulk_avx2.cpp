@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The bulk writers' kernel for AVX2: four values per 256-bit vector. Compiled with -mavx2
-// (realtext/CMakeLists.txt) and run only where bulk_x86.cpp finds AVX2.
+// The bulk writers' kernel for AVX2: eight values per block, in 32-bit lanes of one vector and
+// in two vectors of four doubles. Compiled with -mavx2 -mfma (realtext/CMakeLists.txt) and run
+// only where bulk_x86.cpp finds both.
 #include <immintrin.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,33 +16,125 @@ namespace realtext::detail {
 namespace {
 
 struct Avx2 {
-  static constexpr std::size_t kWidth = 4;
+  static constexpr std::size_t kWidth = 8;
+  typedef std::uint32_t U32 __attribute__((vector_size(32)));
+  typedef std::int32_t I32 __attribute__((vector_size(32)));
   typedef std::uint64_t U64 __attribute__((vector_size(32)));
   typedef std::int64_t I64 __attribute__((vector_size(32)));
-  typedef std::uint32_t U32 __attribute__((vector_size(32)));
+  typedef double F64 __attribute__((vector_size(32)));
   typedef std::uint16_t U16 __attribute__((vector_size(32)));
+  typedef std::uint8_t U8 __attribute__((vector_size(32)));
 
-  static U64 LoadBits(const Single* values) {
-    return U64(_mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values))));
+  static U32 LoadBits(const Single* values) {
+    static constexpr auto kOrder = [] {
+      std::array<std::uint32_t, 8> order{};
+      for (std::size_t lane = 0; lane < 8; ++lane) {
+        order[lane] = static_cast<std::uint32_t>(simd::ValueOfLane<Avx2>(lane));
+      }
+      return order;
+    }();
+    return U32(_mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOrder.data()))));
   }
-  // A table of whole words, by each lane's index.
-  static U64 Lookup(const std::uint64_t (&table)[simd::kScaleEntries], U64 index) {
-    return U64(
-        _mm256_i64gather_epi64(reinterpret_cast<const long long*>(table), __m256i(index), 8));
+  // A block's lanes in the order of its values.
+  static U32 ValueOrder(U32 lanes) {
+    static constexpr auto kLanes = [] {
+      std::array<std::uint32_t, 8> order{};
+      for (std::size_t value = 0; value < 8; ++value) {
+        order[value] = static_cast<std::uint32_t>(simd::LaneOfValue<Avx2>(value));
+      }
+      return order;
+    }();
+    return U32(_mm256_permutevar8x32_epi32(
+        __m256i(lanes), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes.data()))));
   }
-  // The products of the low 32 bits of each lane.
-  static U64 Multiply32(U64 a, U64 b) { return U64(_mm256_mul_epu32(__m256i(a), __m256i(b))); }
-  static unsigned LaneBits(I64 mask) {
+  static __m128i Half(U32 v, std::size_t half) {
+    return half == 0 ? _mm256_castsi256_si128(__m256i(v)) : _mm256_extracti128_si256(__m256i(v), 1);
+  }
+  static F64 ToDoubles(U32 bits, std::size_t half) {
+    return F64(_mm256_cvtps_pd(_mm_castsi128_ps(Half(bits, half))));
+  }
+  static U64 Widen(U32 v, std::size_t half) { return U64(_mm256_cvtepu32_epi64(Half(v, half))); }
+  static U32 LookupThreshold(U32 index) {
+    return U32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(simd::kScaleTables.thresholds),
+                                      __m256i(index), 4));
+  }
+  // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)), one rounding more
+  // than the table's and exact where it is (see bulk_avx512.cpp), without a gather: looked up
+  // as the doubles' low and high words, eight to a register, in the 32-bit lanes.
+  struct PowerWords {
+    std::uint32_t units[2][16];    // low and high words of 10^0..10^15
+    std::uint32_t sixteens[2][8];  // of 10^-32, 10^-16, 1, 10^16, 10^32
+  };
+  static constexpr PowerWords kPowerWords = [] {
+    static_assert(simd::kPowerBias == 32);
+    PowerWords words{};
+    for (std::size_t part = 0; part < 2; ++part) {
+      for (std::size_t i = 0; i < 16; ++i) {
+        words.units[part][i] = static_cast<std::uint32_t>(
+            std::bit_cast<std::uint64_t>(simd::kScaleTables.powers[32 + i]) >> (32 * part));
+      }
+      for (std::size_t i = 0; i < 5; ++i) {
+        words.sixteens[part][i] = static_cast<std::uint32_t>(
+            std::bit_cast<std::uint64_t>(simd::kScaleTables.powers[16 * i]) >> (32 * part));
+      }
+    }
+    return words;
+  }();
+  static __m256i Load(const std::uint32_t* words) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words));
+  }
+  static void LookupPowers(U32 power_index, F64* halves) {
+    // vpermd takes an index's low three bits; the fourth picks the register of units.
+    const auto index = __m256i(power_index);
+    const auto upper_units = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
+    const auto sixteen = _mm256_srli_epi32(index, 4);
+    __m256i units[2];
+    __m256i sixteens[2];
+    for (std::size_t part = 0; part < 2; ++part) {
+      units[part] = _mm256_castps_si256(_mm256_blendv_ps(
+          _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Load(kPowerWords.units[part]), index)),
+          _mm256_castsi256_ps(
+              _mm256_permutevar8x32_epi32(Load(kPowerWords.units[part] + 8), index)),
+          upper_units));
+      sixteens[part] = _mm256_permutevar8x32_epi32(Load(kPowerWords.sixteens[part]), sixteen);
+    }
+    const auto join = [](const __m256i(&words)[2], std::size_t half) {
+      return F64(Widen(U32(words[0]), half) | Widen(U32(words[1]), half) << 32);
+    };
+    for (std::size_t half = 0; half < 2; ++half) {
+      halves[half] = join(units, half) * join(sixteens, half);
+    }
+  }
+  static F64 RoundEven(F64 x) {
+    return F64(_mm256_round_pd(__m256d(x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+  }
+  static F64 Floor(F64 x) {
+    return F64(_mm256_round_pd(__m256d(x), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+  }
+  static F64 Fma(F64 a, F64 b, F64 c) {
+    return F64(_mm256_fmadd_pd(__m256d(a), __m256d(b), __m256d(c)));
+  }
+  static U16 MulHigh16(U16 a, U16 b) { return U16(_mm256_mulhi_epu16(__m256i(a), __m256i(b))); }
+  static U16 MulLow16(U16 a, U16 b) { return U16(_mm256_mullo_epi16(__m256i(a), __m256i(b))); }
+  static U16 UnpackLow16(U16 a, U16 b) {
+    return U16(_mm256_unpacklo_epi16(__m256i(a), __m256i(b)));
+  }
+  static U16 UnpackHigh16(U16 a, U16 b) {
+    return U16(_mm256_unpackhi_epi16(__m256i(a), __m256i(b)));
+  }
+  static U8 Shuffle8(U8 bytes, U8 control) {
+    return U8(_mm256_shuffle_epi8(__m256i(bytes), __m256i(control)));
+  }
+  static void Store(char* out, U8 bytes) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), __m256i(bytes));
+  }
+  static unsigned LaneBits32(I32 mask) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(__m256i(mask))));
+  }
+  static unsigned LaneBits64(I64 mask) {
     return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(__m256i(mask))));
-  }
-  // first[i] and second[i] side by side for each lane i: 16 bytes per lane.
-  static void StoreInterleaved(char* out, U64 first, U64 second) {
-    const __m256i even = _mm256_unpacklo_epi64(__m256i(first), __m256i(second));  // lanes 0, 2
-    const __m256i odd = _mm256_unpackhi_epi64(__m256i(first), __m256i(second));   // lanes 1, 3
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_permute2x128_si256(even, odd, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                        _mm256_permute2x128_si256(even, odd, 0x31));
   }
 };
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The bulk writers' kernel for AVX-512: eight values per 512-bit vector. Compiled with
-// -mavx512f -mavx512bw -mavx512dq -mavx512vl (realtext/CMakeLists.txt) and run only where
-// bulk_x86.cpp finds all four.
+// The bulk writers' kernel for AVX-512: sixteen values per block, in 32-bit lanes of one vector
+// and in two vectors of eight doubles. Compiled with -mavx512f -mavx512bw -mavx512dq
+// -mavx512vl (realtext/CMakeLists.txt) and run only where bulk_x86.cpp finds all four.
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,47 +15,113 @@ namespace realtext::detail {
 namespace {
 
 struct Avx512 {
-  static constexpr std::size_t kWidth = 8;
+  static constexpr std::size_t kWidth = 16;
+  typedef std::uint32_t U32 __attribute__((vector_size(64)));
+  typedef std::int32_t I32 __attribute__((vector_size(64)));
   typedef std::uint64_t U64 __attribute__((vector_size(64)));
   typedef std::int64_t I64 __attribute__((vector_size(64)));
-  typedef std::uint32_t U32 __attribute__((vector_size(64)));
+  typedef double F64 __attribute__((vector_size(64)));
   typedef std::uint16_t U16 __attribute__((vector_size(64)));
+  typedef std::uint8_t U8 __attribute__((vector_size(64)));
 
-  // GCC 12's unmasked forms of these start from an "undefined" vector that its own
+  // GCC 12's unmasked forms of some of these start from an "undefined" vector that its own
   // -Wuninitialized then reports; the masked forms with every lane on are the same
   // instructions.
-  static constexpr __mmask8 kAll = 0xFF;
-  static U64 LoadBits(const Single* values) {
-    return U64(_mm512_maskz_cvtepu32_epi64(
-        kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values))));
+  static constexpr __mmask8 kAll8 = 0xFF;
+  static constexpr __mmask16 kAll16 = 0xFFFF;
+
+  static U32 LoadBits(const Single* values) {
+    static constexpr auto kOrder = [] {
+      std::uint32_t order[16]{};
+      for (std::size_t lane = 0; lane < 16; ++lane) {
+        order[lane] = static_cast<std::uint32_t>(simd::ValueOfLane<Avx512>(lane));
+      }
+      return std::to_array(order);
+    }();
+    return U32(_mm512_maskz_permutexvar_epi32(kAll16, _mm512_loadu_si512(kOrder.data()),
+                                              _mm512_loadu_si512(values)));
   }
-  // A table of whole words, by each lane's index, without a gather: a two-vector permute
-  // reaches 16 words, and the five of them are merged by which 16 the index falls in.
-  static U64 Lookup(const std::uint64_t (&table)[simd::kScaleEntries], U64 index) {
-    static_assert(simd::kScaleEntries == 80);
+  // A block's lanes in the order of its values.
+  static U32 ValueOrder(U32 lanes) {
+    static constexpr auto kLanes = [] {
+      std::array<std::uint32_t, 16> order{};
+      for (std::size_t value = 0; value < 16; ++value) {
+        order[value] = static_cast<std::uint32_t>(simd::LaneOfValue<Avx512>(value));
+      }
+      return order;
+    }();
+    return U32(
+        _mm512_maskz_permutexvar_epi32(kAll16, _mm512_loadu_si512(kLanes.data()), __m512i(lanes)));
+  }
+  static __m256i Half(U32 v, std::size_t half) {
+    return half == 0 ? _mm512_maskz_extracti32x8_epi32(kAll8, __m512i(v), 0)
+                     : _mm512_maskz_extracti32x8_epi32(kAll8, __m512i(v), 1);
+  }
+  static F64 ToDoubles(U32 bits, std::size_t half) {
+    return F64(_mm512_maskz_cvtps_pd(kAll8, _mm256_castsi256_ps(Half(bits, half))));
+  }
+  static U64 Widen(U32 v, std::size_t half) {
+    return U64(_mm512_maskz_cvtepu32_epi64(kAll8, Half(v, half)));
+  }
+  // 80 words by index, without a gather: a two-vector permute reaches 32 of them, and the
+  // three are merged by which 32 the index falls in.
+  static U32 LookupThreshold(U32 index) {
+    const std::uint32_t* table = simd::kScaleTables.thresholds;
     const auto i = __m512i(index);
     const auto part = [&](std::size_t first) {
-      return _mm512_permutex2var_epi64(_mm512_loadu_si512(table + first), i,
-                                       _mm512_loadu_si512(table + first + 8));
+      return _mm512_permutex2var_epi32(_mm512_loadu_si512(table + first), i,
+                                       _mm512_loadu_si512(table + first + 16));
     };
     __m512i words = part(0);
-    for (std::size_t first = 16; first < simd::kScaleEntries; first += 16) {
-      words = _mm512_mask_mov_epi64(
-          words, _mm512_cmpge_epu64_mask(i, _mm512_set1_epi64(static_cast<long long>(first))),
-          part(first));
+    words =
+        _mm512_mask_mov_epi32(words, _mm512_cmpge_epu32_mask(i, _mm512_set1_epi32(32)), part(32));
+    // The last 16 entries, by the index's low four bits.
+    words = _mm512_mask_mov_epi32(
+        words, _mm512_cmpge_epu32_mask(i, _mm512_set1_epi32(64)),
+        _mm512_maskz_permutexvar_epi32(kAll16, i, _mm512_loadu_si512(table + 64)));
+    return U32(words);
+  }
+  // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)): two one-register
+  // permutes and a multiply, one rounding more than the table's. Exact where the table is:
+  // 10^0..10^15 times 1, and 10^16..10^22 as exact 10^16 times exact 10^0..10^6.
+  static void LookupPowers(U32 power_index, F64* halves) {
+    const double* powers = simd::kScaleTables.powers;
+    static_assert(simd::kPowerBias == 32);
+    for (std::size_t half = 0; half < 2; ++half) {
+      const U64 index = Widen(power_index, half);
+      const __m512d units = _mm512_permutex2var_pd(_mm512_loadu_pd(powers + 32), __m512i(index),
+                                                   _mm512_loadu_pd(powers + 40));
+      const __m512d sixteens = _mm512_maskz_permutexvar_pd(
+          kAll8, __m512i(index >> 4),
+          _mm512_set_pd(0, 0, 0, powers[64], powers[48], powers[32], powers[16], powers[0]));
+      halves[half] = F64(units) * F64(sixteens);
     }
-    return U64(words);
   }
-  static U64 Multiply32(U64 a, U64 b) {
-    return U64(_mm512_maskz_mul_epu32(kAll, __m512i(a), __m512i(b)));
+  static F64 RoundEven(F64 x) {
+    return F64(_mm512_maskz_roundscale_pd(kAll8, __m512d(x),
+                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
   }
-  static unsigned LaneBits(I64 mask) { return _mm512_movepi64_mask(__m512i(mask)); }
-  static void StoreInterleaved(char* out, U64 first, U64 second) {
-    const __m512i low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
-    const __m512i high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
-    _mm512_storeu_si512(out, _mm512_permutex2var_epi64(__m512i(first), low, __m512i(second)));
-    _mm512_storeu_si512(out + 64, _mm512_permutex2var_epi64(__m512i(first), high, __m512i(second)));
+  static F64 Floor(F64 x) {
+    return F64(
+        _mm512_maskz_roundscale_pd(kAll8, __m512d(x), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
   }
+  static F64 Fma(F64 a, F64 b, F64 c) {
+    return F64(_mm512_fmadd_pd(__m512d(a), __m512d(b), __m512d(c)));
+  }
+  static U16 MulHigh16(U16 a, U16 b) { return U16(_mm512_mulhi_epu16(__m512i(a), __m512i(b))); }
+  static U16 MulLow16(U16 a, U16 b) { return U16(_mm512_mullo_epi16(__m512i(a), __m512i(b))); }
+  static U16 UnpackLow16(U16 a, U16 b) {
+    return U16(_mm512_unpacklo_epi16(__m512i(a), __m512i(b)));
+  }
+  static U16 UnpackHigh16(U16 a, U16 b) {
+    return U16(_mm512_unpackhi_epi16(__m512i(a), __m512i(b)));
+  }
+  static U8 Shuffle8(U8 bytes, U8 control) {
+    return U8(_mm512_shuffle_epi8(__m512i(bytes), __m512i(control)));
+  }
+  static void Store(char* out, U8 bytes) { _mm512_storeu_si512(out, __m512i(bytes)); }
+  static unsigned LaneBits32(I32 mask) { return _mm512_movepi32_mask(__m512i(mask)); }
+  static unsigned LaneBits64(I64 mask) { return _mm512_movepi64_mask(__m512i(mask)); }
 };
 
 }  // namespace

@@ -2,21 +2,27 @@
 // The bulk writers' SIMD kernel, written once over the compilers' vector types and compiled
 // once per instruction set (bulk_avx2.cpp, bulk_avx512.cpp), each file with its own target
 // flags. An instruction set is a tag type `Isa` giving the lane count, the vector types and the
-// few operations the generic vector code cannot express (gathers, the 32x32->64-bit multiply,
-// lane masks, the interleaving store). Every function here is a template on that tag, and each
-// file's tag has internal linkage, so no code compiled for one set can be picked by the linker
-// for another; what is not a template here is data.
+// few operations the generic vector code cannot express (the table lookups, conversions,
+// roundings, fused multiply-adds, 16-bit multiplies, shuffles and lane masks). Every function here
+// is a template on that tag, and each file's tag has internal linkage, so no code compiled for one
+// set can be picked by the linker for another; what is not a template here is data.
 //
-// Each value gets a 64-bit lane and goes the way of the scalar rounding (decimal.h): two small
-// tables by decimal exponent give the cached power and shift, one multiply the ten digits and
-// the fraction, which also says whether the product lies too near a half to tell. What the
-// vector code leaves to the scalar writers, lane by lane: zeros, subnormals, infinities and
-// NaNs (a biased exponent of 0 or 255), and products near a half with an inexact cached power
-// (a few in 2^29; the exact ties, some one value in 200, are rounded here).
+// A block of values goes through 32-bit lanes for what its bits decide (the decimal exponent by
+// one table lookup and one comparison, the exponent's text, the sign), then through doubles for
+// the scaling: each value times the double nearest 10^(9 - E), as a product and its exact
+// error by a fused multiply-add, rounds to ten digits, which multiplies by rounded-up
+// reciprocals split into d0d1, d2..d5 and d6..d9. Those and the exponent's word go as 16-bit
+// words into two rounds of multiply-high digit splitting, which leave each value's sixteen
+// bytes in a 128-bit lane of their own, where one byte shuffle and one add make the text.
+// What the vector code leaves to the scalar writers, lane by lane: zeros, subnormals,
+// infinities and NaNs (a biased exponent of 0 or 255), products within 2^-17 of a half with an
+// inexact power (about one in 2^15; the exact ties, some one value in 200, are rounded here),
+// and the single value whose rounding carries into a new decade.
 #pragma once
 
 #include <immintrin.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -124,28 +130,23 @@ inline constexpr GeneralTables kGeneralTables = [] {
   return tables;
 }();
 
-// What the vector rounding looks up, by decimal exponent rather than by binade (kBinades has
-// 277 entries of 16 bytes, which only a gather reaches): a normal single's binade b gives
-// k = floor(b log10 2) in -38..38, and its decimal exponent E is k or k + 1, so two tables of 77
-// words do, small enough for AVX-512 to hold in registers and look up with permutes. Both are
-// checked against kBinades for every normal binade below.
+// What the vector rounding looks up. A normal single's binade b gives k = floor(b log10 2) in
+// -38..38, and its decimal exponent E is k or k + 1, so the tables go by k or by E, not by
+// binade (kBinades has 277 entries of 16 bytes, which only a gather reaches): small enough for
+// AVX-512 to hold in registers and look up with permutes.
 inline constexpr int kSmallestNormalExponent = -38;  // k of the least normal binade, 2^-126
 inline constexpr int kLargestNormalExponent = 38;
-// Padded to whole pairs of 512-bit vectors, and past the entry an infinity's lane reaches
-// (index 77: its garbage is never used, but a gather must stay inside the table).
-inline constexpr std::size_t kScaleEntries = 80;
+// Padded to whole pairs of 512-bit vectors, and past the entries a zero's or an infinity's lane
+// reaches (their garbage is never used, but a gather must stay inside the table).
+inline constexpr std::size_t kTableEntries = 80;
 
-struct ExponentScales {
-  // By E - kSmallestNormalExponent: the cached 10^(9 - E) of powers_of_ten.h.
-  std::uint64_t powers[kScaleEntries];
-  // By k - kSmallestNormalExponent: bits 0..31 the bit pattern of the least single at or above
-  // 10^(k+1) (all finite values are below +Inf's, the one for k = 38), so that |v| >= 10^(k+1),
-  // which decides E = k + 1, is one integer comparison of the value's own bits; bits 32..39 and
-  // 40..47 the shift sh of the scalar rounding less the biased exponent, modulo 256, for
-  // E = k and for E = k + 1 (sh = b - 23 + L + 1 with L the power's binary exponent, so what is
-  // left once the binade is taken out depends on E alone).
-  std::uint64_t scales[kScaleEntries];
-};
+// k + 38 from a normal's biased exponent with one multiply and a shift: the constant folds -127
+// (b = biased - 127) and +38 into floor((b * 315653) / 2^20) + 38.
+inline constexpr std::uint32_t kLog10Multiplier = 315'653;
+inline constexpr std::uint32_t kLog10Offset = 127 * 315'653 - (38 << 20);
+constexpr std::uint32_t ScaleIndex(std::uint32_t biased) {
+  return (biased * kLog10Multiplier - kLog10Offset) >> 20;
+}
 
 // The least single at or above 10^n as its bit pattern: its significand is the cached
 // power's 64 bits rounded up to 24 (the cached power is itself rounded up, and the ceiling of a
@@ -160,50 +161,65 @@ constexpr std::uint32_t LeastSingleAtOrAbove(int n) {
                                     (significand - (std::uint64_t{1} << 23)));
 }
 
-// k + 38 from a normal's biased exponent with one multiply and a shift, in unsigned lanes: the
-// constant folds -127 (b = biased - 127) and +38 into floor((b * 315653) / 2^20) + 38.
-inline constexpr std::uint32_t kLog10Multiplier = 315'653;
-inline constexpr std::uint64_t kLog10Offset = 127 * 315'653 - (38 << 20);
-constexpr std::uint64_t ScaleIndex(std::uint64_t biased) {
-  return (biased * kLog10Multiplier - kLog10Offset) >> 20;
+// The cached 10^n to the nearest double: exact for 10^0..10^22, within half a unit of the last
+// place and 2^-64 otherwise.
+constexpr double NearestDouble(int n) {
+  const CachedPower& power = PowerOfTen(n);
+  std::uint64_t significand = power.significand >> 11;
+  const std::uint64_t dropped = power.significand & 0x7FF;
+  int exponent = power.exponent;
+  if (dropped > 0x400 || (dropped == 0x400 && (significand & 1) != 0)) ++significand;
+  if (significand == std::uint64_t{1} << 53) {
+    significand >>= 1;
+    ++exponent;
+  }
+  return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52 |
+                               (significand & ((std::uint64_t{1} << 52) - 1)));
 }
 
-inline constexpr ExponentScales kExponentScales = [] {
-  ExponentScales tables{};
-  for (int biased = 1; biased <= 254; ++biased) {
-    const Binade& binade = kBinades[static_cast<std::size_t>(biased + 22)];
-    const std::size_t k_index = ScaleIndex(static_cast<std::uint64_t>(biased));
-    std::uint64_t scale = LeastSingleAtOrAbove(binade[0].exponent + 1);
-    for (std::size_t above = 0; above <= 1; ++above) {
-      const BinadeScale& entry = binade[above];
-      tables.powers[k_index + above] = entry.significand;
-      scale |= std::uint64_t{static_cast<std::uint8_t>(entry.shift - biased)} << (32 + 8 * above);
-    }
-    tables.scales[k_index] = scale;
+// A value v of decimal exponent E is scaled by 10^(9 - E) into 10^9..10^10, so the tables of
+// powers go by n + kPowerBias, n = 9 - E in -29..47: 3..79.
+inline constexpr int kPowerBias = 32;
+constexpr std::uint32_t PowerIndex(int exponent) {
+  return static_cast<std::uint32_t>(9 - exponent + kPowerBias);
+}
+// Where the power is exact (10^0..10^22), so is the double-length product, and the rounding
+// settles a tie itself.
+inline constexpr std::uint32_t kFirstExactPower = kPowerBias;
+inline constexpr std::uint32_t kExactPowers = 23;
+
+struct ScaleTables {
+  // By k + 38: the bit pattern of the least single at or above 10^(k+1) (all finite values are
+  // below +Inf's, the one for k = 38), so that |v| >= 10^(k+1), which decides E = k + 1, is one
+  // integer comparison of the value's own bits.
+  std::uint32_t thresholds[kTableEntries];
+  // By n + kPowerBias: 10^n, the nearest double.
+  double powers[kTableEntries];
+};
+
+inline constexpr ScaleTables kScaleTables = [] {
+  ScaleTables tables{};
+  for (std::uint32_t biased = 1; biased <= 254; ++biased) {
+    const Binade& binade = kBinades[biased + 22];
+    tables.thresholds[ScaleIndex(biased)] = LeastSingleAtOrAbove(binade[0].exponent + 1);
+  }
+  for (std::size_t i = 0; i < kTableEntries; ++i) {
+    tables.powers[i] = NearestDouble(static_cast<int>(i) - kPowerBias);
   }
   return tables;
 }();
 
-// That the tables give what kBinades gives, for every normal binade: the same k, cached powers
-// and shifts, and the same choice of E for every significand.
+// That the tables give what kBinades gives, for every normal binade: the same k and the same
+// choice of E for every significand; and that the powers called exact are.
 constexpr bool ScalesAgreeWithBinades() {
-  for (int biased = 1; biased <= 254; ++biased) {
-    const Binade& binade = kBinades[static_cast<std::size_t>(biased + 22)];
-    const std::uint64_t k_index = ScaleIndex(static_cast<std::uint64_t>(biased));
+  for (std::uint32_t biased = 1; biased <= 254; ++biased) {
+    const Binade& binade = kBinades[biased + 22];
+    const std::uint32_t k_index = ScaleIndex(biased);
     if (static_cast<int>(k_index) + kSmallestNormalExponent != binade[0].exponent) return false;
-    const std::uint64_t scale = kExponentScales.scales[k_index];
-    const auto threshold = static_cast<std::uint32_t>(scale);
-    for (std::size_t above = 0; above <= 1; ++above) {
-      const BinadeScale& entry = binade[above];
-      if (kExponentScales.powers[k_index + above] != entry.significand) return false;
-      if (((static_cast<std::uint64_t>(biased) + (scale >> (32 + 8 * above))) & 0xFF) !=
-          entry.shift) {
-        return false;
-      }
-    }
     // m >= T against bits >= threshold, where this binade's bits run from biased << 23 on for
     // its 2^23 significands: both split the binade at the same place.
-    const std::uint32_t first = static_cast<std::uint32_t>(biased) << 23;
+    const std::uint32_t threshold = kScaleTables.thresholds[k_index];
+    const std::uint32_t first = biased << 23;
     const std::uint32_t span = 1u << 23;
     const std::uint32_t split = threshold < first          ? 0
                                 : threshold - first > span ? span
@@ -211,144 +227,236 @@ constexpr bool ScalesAgreeWithBinades() {
     const std::uint32_t t = binade[0].threshold;
     if (split != (t < span ? 0 : t - span > span ? span : t - span)) return false;
   }
+  double exact = 1;
+  for (std::uint32_t n = 0; n < kExactPowers; ++n, exact *= 10) {
+    if (kScaleTables.powers[kFirstExactPower + n] != exact) return false;
+  }
   return true;
 }
 static_assert(ScalesAgreeWithBinades());
-static_assert(ScaleIndex(255) < kScaleEntries - 1);
+static_assert(ScaleIndex(255) < kTableEntries && PowerIndex(kLargestNormalExponent + 1) >= 1 &&
+              PowerIndex(kSmallestNormalExponent) < kTableEntries);
 
-// The rounding of one vector of values.
+// A block is Isa::kWidth values: one vector of 32-bit lanes, two of doubles (its halves). The
+// values are loaded permuted (see ValueOfLane) so that the texts come out in order from the
+// per-128-bit-lane shuffles at the end, one value's text in each 128-bit lane.
 template <typename Isa>
-struct RoundedLanes {
-  typename Isa::U64 significand;  // d0..d9 as one number, 10^9..10^10 - 1
-  typename Isa::I64 exponent;     // E
-  typename Isa::U64 negative;     // the sign bit, 0 or 1
-  unsigned scalar_lanes;          // a bit per lane the scalar writer must redo
-};
+inline constexpr std::size_t kHalf = Isa::kWidth / 2;
 
+// Which value of the block a 32-bit lane holds: in each half, the even double lanes hold its
+// first values and the odd ones the rest, as the interleave of 16-bit words takes the even
+// double lanes of each 128-bit lane into one vector and the odd ones into another.
 template <typename Isa>
-[[gnu::always_inline]] inline RoundedLanes<Isa> RoundLanes(const Single* values) {
-  using U64 = typename Isa::U64;
-  using I64 = typename Isa::I64;
-  const U64 zero{};
-  const U64 one = zero + 1;
-  const U64 bits = Isa::LoadBits(values);
-  const U64 biased = (bits >> 23) & 0xFF;
-  const U64 m = (bits & kFractionMask) | 0x0080'0000u;
-  // 0 and 255 wrap to 2^64 - 1 and 254 and up: the lanes the scalar writer takes. A zero's
-  // index is taken as biased exponent 1's, so that no lane looks outside the tables.
-  const I64 special = I64(biased - 1 >= 0xFE);
-  const U64 k_index =
-      (Isa::Multiply32(biased | (U64(I64(biased == 0)) & 1), zero + kLog10Multiplier) -
-       kLog10Offset) >>
-      20;
-  const U64 scale = Isa::Lookup(kExponentScales.scales, k_index);
-  // The comparisons of values known to be below 2^63 are signed, which AVX2 has in one
-  // instruction and not the unsigned ones.
-  const U64 above = U64(I64(bits & 0x7FFF'FFFFu) >= I64(scale & 0xFFFF'FFFFu)) & 1;
-  const U64 index = k_index + above;
-  const U64 power = Isa::Lookup(kExponentScales.powers, index);
-  const U64 shift = (biased + (scale >> (32 + (above << 3)))) & 0xFF;
-  I64 exponent = I64(index) + kSmallestNormalExponent;
-
-  // The scalar rounding's (m << sh) * c, as m * c in two 32x32-bit halves: of X * 2^64 the
-  // integer part is the product's bits from 64 - sh up, the fraction the 64 - sh bits below.
-  const U64 low = Isa::Multiply32(m, power);
-  const U64 high = Isa::Multiply32(m, power >> 32);
-  const U64 top = high + (low >> 32);
-  const U64 integer = top >> (32 - shift);
-  const U64 fraction = ((top << 32) | (low & 0xFFFF'FFFFu)) & (~zero >> shift);
-  // The half is 2^(63 - sh) in these units and the error bound m (m << sh in the scalar's).
-  // Where the cached power is exact (10^0..10^27, E = 9..-18) so is the product, and a fraction
-  // within the bound of the half is settled here: above it rounds up, on it (an exact tie) to
-  // the even digit. Only the other lanes near the half go to the scalar writer, a few in 2^29.
-  const U64 half = one << (63 - shift);
-  const I64 near_half = I64(fraction - half < m);
-  const I64 exact_power = (exponent >= -18) & (exponent <= 9);
-  const U64 up = (U64(I64(fraction) > I64(half)) | (U64(I64(fraction == half)) & integer)) & 1;
-  U64 significand = integer + up;
-  const I64 carried = I64(significand == 10'000'000'000u);
-  significand = (significand & ~U64(carried)) | (U64(carried) & 1'000'000'000u);
-  exponent -= carried;
-
-  return {.significand = significand,
-          .exponent = exponent,
-          .negative = bits >> 31,
-          .scalar_lanes = Isa::LaneBits(special | (near_half & ~exact_power))};
+constexpr std::size_t ValueOfLane(std::size_t lane) {
+  const std::size_t half = lane / kHalf<Isa>;
+  const std::size_t i = lane % kHalf<Isa>;
+  return half * kHalf<Isa> + (i % 2 == 0 ? i / 2 : kHalf<Isa> / 2 + i / 2);
+}
+template <typename Isa>
+constexpr std::size_t LaneOfValue(std::size_t value) {
+  const std::size_t half = value / kHalf<Isa>;
+  const std::size_t u = value % kHalf<Isa>;
+  return half * kHalf<Isa> + (u < kHalf<Isa> / 2 ? 2 * u : 2 * (u - kHalf<Isa> / 2) + 1);
 }
 
-// The characters of a rounding: d0 and d1 as digits, d2..d9 as characters in one word, d2 in
-// its lowest byte (the division steps of text_forms.cpp's EightDigitValues, here in lanes of
-// their own width, so nothing spills between them), and the exponent's magnitude as two
-// digits.
+// A block's lanes, in lane order, as a bit per value.
 template <typename Isa>
-struct DigitLanes {
-  typename Isa::U64 d0;
-  typename Isa::U64 d1;
-  typename Isa::U64 rest;
-  typename Isa::U64 exponent_tens;
-  typename Isa::U64 exponent_ones;
+unsigned ValueBits(unsigned lanes) {
+  unsigned values = 0;
+  for (; lanes != 0; lanes &= lanes - 1) {
+    values |= 1u << ValueOfLane<Isa>(static_cast<std::size_t>(__builtin_ctz(lanes)));
+  }
+  return values;
+}
+
+// The rounding of a block, as bytes: in each 128-bit lane one value's
+//   bytes 0, 1   0
+//   bytes 2..11  d0..d9
+//   byte 12      13 if the value is negative, else 0 (' ' + 13 is '-')
+//   byte 13      2 if E < 0, else 0 ('+' + 2 is '-')
+//   bytes 14, 15 |E| in two digits
+// all as numbers, which a form's shuffle and an add of its characters make into text.
+template <typename Isa>
+struct BlockDigits {
+  typename Isa::U8 texts[4];  // values 0.., kHalf / 2.., kHalf.., 3 kHalf / 2..
+  typename Isa::U32 meta;     // in lane order: E - kSmallestDecimalExponent | negative << 8
+  unsigned scalar_lanes;      // a bit per value the scalar writer must redo
 };
 
+// The binary digits of four 16-bit words under 10^4 each, per 64-bit lane, as four bytes per
+// word in 64-bit-lane pairs: a word w gives the bytes of w / 100 and w % 100, each as tens and
+// ones. The two results take the even and the odd 64-bit lanes of each 128-bit lane.
 template <typename Isa>
-[[gnu::always_inline]] inline DigitLanes<Isa> Digits(const RoundedLanes<Isa>& r) {
-  using U64 = typename Isa::U64;
-  using U32 = typename Isa::U32;
+[[gnu::always_inline]] inline void WordDigits(typename Isa::U16 words, typename Isa::U8& even,
+                                              typename Isa::U8& odd) {
   using U16 = typename Isa::U16;
-  const U64 zero{};
-  const U64 n = r.significand;
-  // n / 10^8 and n / 10^4 as in text_forms.cpp: the shifted n fits 32 bits.
-  const U64 leading = Isa::Multiply32(n >> 8, zero + 90'071'993) >> 45;
-  const U64 ten_thousands = Isa::Multiply32(n >> 4, zero + 879'609'303) >> 39;
-  const U64 upper = ten_thousands - Isa::Multiply32(leading, zero + 10'000);
-  const U64 lower = n - Isa::Multiply32(ten_thousands, zero + 10'000);
-  const U32 fours = U32(upper | (lower << 32));
-  const U32 hundreds = (fours * 10'486u) >> 20;
-  const U32 pairs = (fours << 16) - hundreds * ((100u << 16) - 1);
-  const U16 pair_digits = U16(pairs);
-  const U16 tens = (pair_digits * 103) >> 10;
-  const U16 digits = U16(pair_digits << 8) - U16(tens * ((10 << 8) - 1));
+  // w / 100 = (w * 5243) >> 19 below 43699; y / 10 = (y * 6554) >> 16 below 16389.
+  const U16 hundreds = Isa::MulHigh16(words, U16{} + 5243) >> 3;
+  // The multiplies by constants as multiplies: GCC would make them shifts and adds, more work.
+  const U16 rest = words - Isa::MulLow16(hundreds, U16{} + 100);
+  const auto bytes = [](U16 pairs) {
+    const U16 tens = Isa::MulHigh16(pairs, U16{} + 6554);
+    // tens in the low byte, pairs - 10 tens in the high one.
+    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, U16{} + ((10 << 8) - 1)));
+  };
+  even = bytes(Isa::UnpackLow16(hundreds, rest));
+  odd = bytes(Isa::UnpackHigh16(hundreds, rest));
+}
 
-  const U64 d0 = Isa::Multiply32(leading, zero + 103) >> 10;
-  const U64 magnitude = U64((r.exponent ^ (r.exponent >> 63)) - (r.exponent >> 63));
-  const U64 exponent_tens = Isa::Multiply32(magnitude, zero + 103) >> 10;
-  return {.d0 = d0,
-          .d1 = leading - Isa::Multiply32(d0, zero + 10),
-          .rest = U64(digits) + 0x3030'3030'3030'3030u,
-          .exponent_tens = exponent_tens,
-          .exponent_ones = magnitude - Isa::Multiply32(exponent_tens, zero + 10)};
+// The rounding of kBlocks consecutive blocks, each step done for all of them before the next:
+// their chains are independent, and the processor overlaps what it sees close together.
+template <typename Isa, std::size_t kBlocks>
+[[gnu::always_inline]] inline void RoundBlocks(const Single* values, BlockDigits<Isa>* blocks) {
+  using U32 = typename Isa::U32;
+  using I32 = typename Isa::I32;
+  using U64 = typename Isa::U64;
+  using I64 = typename Isa::I64;
+  using F64 = typename Isa::F64;
+  constexpr std::size_t kHalves = 2 * kBlocks;
+  U32 normal[kBlocks];
+  U32 power_index[kBlocks];
+  U32 exponent_word[kBlocks];
+  unsigned scalar[kBlocks];
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    const U32 bits = Isa::LoadBits(values + b * Isa::kWidth);
+    const U32 biased = (bits >> 23) & 0xFF;
+    // 0 and 255 wrap to 2^32 - 1 and 254 and up: the lanes the scalar writer takes. A zero's
+    // index is taken as biased exponent 1's, so that no lane looks outside the tables.
+    const I32 special = I32(biased - 1 >= 0xFE);
+    const U32 k_index = ((biased - U32(I32(biased == 0))) * kLog10Multiplier - kLog10Offset) >> 20;
+    // Comparisons of values below 2^31 are signed, which AVX2 has in one instruction.
+    const U32 magnitude = bits & 0x7FFF'FFFFu;
+    const U32 above = U32(I32(I32(magnitude) >= I32(Isa::LookupThreshold(k_index))));
+    // n + kPowerBias for E = k + above.
+    power_index[b] = (PowerIndex(kSmallestNormalExponent) + U32{}) - k_index + above;
+    const I32 exact = I32(power_index[b] - kFirstExactPower < kExactPowers);
+    // |E| + 200 for E < 0 + 13000 for a negative value: the bytes 12..15 of BlockDigits.
+    const I32 exponent = I32((9 + kPowerBias) - power_index[b]);
+    const I32 negative_exponent = exponent >> 31;
+    exponent_word[b] = U32((exponent ^ negative_exponent) - negative_exponent) +
+                       (U32(negative_exponent) & 200) + (U32(I32(bits) >> 31) & 13'000u);
+    blocks[b].meta = U32(exponent - kSmallestDecimalExponent) | ((bits >> 31) << 8);
+    // The scalar writer's lanes as 1.0 in the floating-point part: a subnormal single would
+    // cost its conversion a slow microcode path on some processors.
+    normal[b] = special ? U32{} + 0x3F80'0000u : magnitude;
+    // The lanes of exact powers, above the scalar writer's.
+    scalar[b] = Isa::LaneBits32(special) | (Isa::LaneBits32(exact) << 16);
+  }
+
+  // v * 10^n as a double-length product: product + error is exact, and within 2^-52 of the
+  // exact scaled value, whose integer part has ten digits: within 2^-18.7 of it.
+  F64 value[kHalves];
+  F64 power[kHalves];
+  F64 product[kHalves];
+  F64 error[kHalves];
+  F64 n[kHalves];
+  unsigned unsure[kBlocks] = {};
+  unsigned settled[kBlocks] = {};
+  for (std::size_t h = 0; h < kHalves; ++h) {
+    value[h] = Isa::ToDoubles(normal[h / 2], h % 2);
+  }
+  for (std::size_t b = 0; b < kBlocks; ++b) Isa::LookupPowers(power_index[b], power + 2 * b);
+  for (std::size_t h = 0; h < kHalves; ++h) {
+    product[h] = value[h] * power[h];
+    error[h] = Isa::Fma(value[h], power[h], -product[h]);
+  }
+  for (std::size_t h = 0; h < kHalves; ++h) {
+    n[h] = Isa::RoundEven(product[h]);
+    // Within 2^-17 of a half the side is unsure: the product is within 2^-18.7 of the exact
+    // value, and its error may take a half (where the rounding went to the even n) to either
+    // side. Not so where the power is exact and the error zero: then the product is the exact
+    // value and the rounding to even its rounding; such are all the exact ties. And 9999999999.5
+    // and up, which rounds to 10^10 and so to 1.000000000 a decade up, is left to the scalar
+    // writer too (a single value has it).
+    const F64 off = product[h] - n[h];
+    const F64 off_magnitude = F64(U64(off) & 0x7FFF'FFFF'FFFF'FFFFu);
+    const unsigned shift = h % 2 * kHalf<Isa>;
+    unsure[h / 2] |= Isa::LaneBits64(I64(off_magnitude >= 0.5 - 0x1p-17)) << shift;
+    settled[h / 2] |= Isa::LaneBits64(I64(error[h] == 0)) << shift;
+    scalar[h / 2] |= Isa::LaneBits64(I64(n[h] == 1e10)) << shift;
+  }
+  // d0d1 = floor(n / 10^8) and floor(n / 10^4) by multiplies by rounded-up reciprocals, which
+  // leave an exact multiple exact and cannot reach the next integer from below; d2..d5 and
+  // d6..d9 as exact remainders; then the three and the exponent's word as 16-bit words of one
+  // integer, the double's low bits once 2^52 is added.
+  for (std::size_t h = 0; h < kHalves; ++h) {
+    const F64 leading = Isa::Floor(n[h] * 1e-8);
+    const F64 ten_thousands = Isa::Floor(n[h] * 1e-4);
+    const F64 upper = Isa::Fma(leading, F64{} - 1e4, ten_thousands);
+    const F64 lower = Isa::Fma(ten_thousands, F64{} - 1e4, n[h]);
+    const F64 packed =
+        Isa::Fma(lower, F64{} + 0x1p32, Isa::Fma(upper, F64{} + 0x1p16, leading + 0x1p52));
+    const U64 words = (U64(packed) & 0xFFFF'FFFF'FFFFu) | Isa::Widen(exponent_word[h / 2], h % 2)
+                                                              << 48;
+    WordDigits<Isa>(typename Isa::U16(words), blocks[h / 2].texts[2 * (h % 2)],
+                    blocks[h / 2].texts[2 * (h % 2) + 1]);
+  }
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    const unsigned lanes = (scalar[b] & 0xFFFF) | (unsure[b] & ~(settled[b] & scalar[b] >> 16));
+    blocks[b].scalar_lanes = lanes == 0 ? 0 : ValueBits<Isa>(lanes);
+  }
+}
+
+// A vector of 16-byte patterns.
+template <typename U8>
+U8 Repeat16(const std::uint8_t (&pattern)[16]) {
+  U8 v{};
+  for (std::size_t i = 0; i < sizeof(U8); ++i) v[i] = pattern[i % 16];
+  return v;
+}
+
+// A form as a shuffle of each 128-bit lane's bytes and the characters added to them.
+template <typename Isa>
+struct FormBytes {
+  typename Isa::U8 control;
+  typename Isa::U8 characters;
+};
+
+// " d0.d1d2..d9E+XX": the sign and the exponent's sign from bytes 12 and 13, '.' and 'E' from
+// zero bytes.
+template <typename Isa>
+FormBytes<Isa> DefaultFormBytes() {
+  return {Repeat16<typename Isa::U8>({12, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 13, 14, 15}),
+          Repeat16<typename Isa::U8>(
+              {' ', '0', '.', '0', '0', '0', '0', '0', '0', '0', '0', '0', 'E', '+', '0', '0'})};
 }
 
 // The values go in chunks: a pass of the vector code alone over the chunk, which calls nothing
 // and so keeps its constants in registers, then the scalar writers for the lanes it left.
 inline constexpr std::size_t kChunkBlocks = 32;
 
-// The default forms of Isa::kWidth values, 16 bytes each, as two words per value:
-// " d0.d1d2..d5" and "d6..d9E+XX". Returns the lanes left to the scalar writer.
-template <typename Isa>
-[[gnu::always_inline]] inline unsigned DefaultBlock(char* out, const Single* values) {
-  using U64 = typename Isa::U64;
-  using I64 = typename Isa::I64;
-  const RoundedLanes<Isa> r = RoundLanes<Isa>(values);
-  const DigitLanes<Isa> d = Digits<Isa>(r);
-  const U64 sign = ' ' + ((U64{} - r.negative) & ('-' - ' '));
-  const U64 exponent_sign = '+' + (U64(I64(r.exponent < 0)) & ('-' - '+'));
-  const U64 first =
-      sign | (d.d0 + '0') << 8 | (U64{} + ('.' << 16)) | (d.d1 + '0') << 24 | d.rest << 32;
-  const U64 second = (d.rest >> 32) | (U64{} + (std::uint64_t{'E'} << 32)) | exponent_sign << 40 |
-                     (d.exponent_tens + '0') << 48 | (d.exponent_ones + '0') << 56;
-  Isa::StoreInterleaved(out, first, second);
-  return r.scalar_lanes;
+// How many blocks the chunks' passes round at a time.
+inline constexpr std::size_t kBlocksAtOnce = 2;
+static_assert(kChunkBlocks % kBlocksAtOnce == 0);
+
+// The default forms of kBlocks blocks, 16 bytes each, and the values of each block left to the
+// scalar writer.
+template <typename Isa, std::size_t kBlocks>
+[[gnu::always_inline]] inline void DefaultBlocks(char* out, const Single* values,
+                                                 const FormBytes<Isa>& form,
+                                                 unsigned* scalar_lanes) {
+  BlockDigits<Isa> blocks[kBlocks];
+  RoundBlocks<Isa, kBlocks>(values, blocks);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    for (std::size_t part = 0; part < 4; ++part) {
+      Isa::Store(out + (b * Isa::kWidth + part * (kHalf<Isa> / 2)) * kDefaultFormLength,
+                 Isa::Shuffle8(blocks[b].texts[part], form.control) + form.characters);
+    }
+    scalar_lanes[b] = blocks[b].scalar_lanes;
+  }
 }
 
 template <typename Isa>
 char* DefaultForms(char* out, const Single* values, std::size_t count) {
   constexpr std::size_t kChunk = kChunkBlocks * Isa::kWidth;
+  const FormBytes<Isa> form = DefaultFormBytes<Isa>();
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {
     unsigned scalar_lanes[kChunkBlocks];
-    for (std::size_t block = 0; block < kChunkBlocks; ++block) {
+    for (std::size_t block = 0; block < kChunkBlocks; block += kBlocksAtOnce) {
       const std::size_t at = block * Isa::kWidth;
-      scalar_lanes[block] = DefaultBlock<Isa>(out + at * kDefaultFormLength, values + i + at);
+      DefaultBlocks<Isa, kBlocksAtOnce>(out + at * kDefaultFormLength, values + i + at, form,
+                                        scalar_lanes + block);
     }
     for (std::size_t block = 0; block < kChunkBlocks; ++block) {
       for (unsigned lanes = scalar_lanes[block]; lanes != 0; lanes &= lanes - 1) {
@@ -359,7 +467,9 @@ char* DefaultForms(char* out, const Single* values, std::size_t count) {
     out += kChunk * kDefaultFormLength;
   }
   for (; i + Isa::kWidth <= count; i += Isa::kWidth) {
-    for (unsigned lanes = DefaultBlock<Isa>(out, values + i); lanes != 0; lanes &= lanes - 1) {
+    unsigned scalar_lanes = 0;
+    DefaultBlocks<Isa, 1>(out, values + i, form, &scalar_lanes);
+    for (unsigned lanes = scalar_lanes; lanes != 0; lanes &= lanes - 1) {
       const auto lane = static_cast<std::size_t>(__builtin_ctz(lanes));
       str_real_to(out + lane * kDefaultFormLength, values[i + lane]);
     }
@@ -370,38 +480,41 @@ char* DefaultForms(char* out, const Single* values, std::size_t count) {
 }
 
 // A chunk of general forms on its way out: per value the shuffle source and what picks the
-// shuffle, or for the lanes the vector code leaves, the scalar writer's text.
+// shuffle, or for the values the vector code leaves, the scalar writer's text.
 template <typename Isa>
 struct GeneralChunk {
   static constexpr std::size_t kValues = kChunkBlocks * Isa::kWidth;
   char sources[kValues][16];
-  std::uint64_t exponent_indices[kValues];
-  std::uint64_t negative[kValues];
+  std::uint32_t meta[kValues];
   unsigned scalar_lanes[kChunkBlocks];
   char scalar_texts[kValues][kMaxGeneralFormLength];
   std::uint8_t scalar_lengths[kValues];
 };
 
-// The vector part of Isa::kWidth general forms: their sources, exponents and signs into the
-// chunk from `at` on.
+// The shuffle source of the general form (see the top of the file) from a block's bytes.
 template <typename Isa>
-[[gnu::always_inline]] inline void GeneralBlock(GeneralChunk<Isa>& chunk, std::size_t block,
-                                                const Single* values, char separator) {
-  using U64 = typename Isa::U64;
-  const RoundedLanes<Isa> r = RoundLanes<Isa>(values);
-  const DigitLanes<Isa> d = Digits<Isa>(r);
-  const auto separator_byte = static_cast<std::uint64_t>(static_cast<unsigned char>(separator));
-  const U64 first = (d.d0 + '0') | (d.d1 + '0') << 8 | d.rest << 16;
-  const U64 second = (d.rest >> 48) |
-                     (U64{} + (separator_byte << 16 | std::uint64_t{'0'} << 24 |
-                               std::uint64_t{'E'} << 32 | std::uint64_t{'-'} << 40)) |
-                     (d.exponent_tens + '0') << 48 | (d.exponent_ones + '0') << 56;
-  const std::size_t at = block * Isa::kWidth;
-  Isa::StoreInterleaved(chunk.sources[at], first, second);
-  const U64 exponent_index = U64(r.exponent - kSmallestDecimalExponent);
-  __builtin_memcpy(chunk.exponent_indices + at, &exponent_index, sizeof exponent_index);
-  __builtin_memcpy(chunk.negative + at, &r.negative, sizeof r.negative);
-  chunk.scalar_lanes[block] = r.scalar_lanes;
+FormBytes<Isa> GeneralSourceBytes(char separator) {
+  const auto s = static_cast<std::uint8_t>(separator);
+  return {Repeat16<typename Isa::U8>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 0, 1, 14, 15}),
+          Repeat16<typename Isa::U8>(
+              {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', s, '0', 'E', '-', '0', '0'})};
+}
+
+template <typename Isa, std::size_t kBlocks>
+[[gnu::always_inline]] inline void GeneralBlocks(GeneralChunk<Isa>& chunk, std::size_t first,
+                                                 const Single* values, const FormBytes<Isa>& form) {
+  BlockDigits<Isa> blocks[kBlocks];
+  RoundBlocks<Isa, kBlocks>(values, blocks);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    const std::size_t at = (first + b) * Isa::kWidth;
+    for (std::size_t part = 0; part < 4; ++part) {
+      Isa::Store(chunk.sources[at + part * (kHalf<Isa> / 2)],
+                 Isa::Shuffle8(blocks[b].texts[part], form.control) + form.characters);
+    }
+    const typename Isa::U32 meta = Isa::ValueOrder(blocks[b].meta);
+    __builtin_memcpy(chunk.meta + at, &meta, sizeof meta);
+    chunk.scalar_lanes[first + b] = blocks[b].scalar_lanes;
+  }
 }
 
 // Writes the general form of a value whose source is made, and the delimiter after it, with
@@ -409,20 +522,19 @@ template <typename Isa>
 // delimiter after the text's length. Whatever the 16 bytes put past the delimiter the next
 // text overwrites, and the last one's stays inside the room of kMaxGeneralFormLength + 1 bytes.
 [[gnu::always_inline]] inline char* EmitGeneral(char* out, const char* lane_source,
-                                                std::uint64_t exponent_index,
-                                                std::uint64_t negative, char delimiter) {
+                                                std::uint32_t meta, char delimiter) {
   const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane_source));
   // The digits that are zero, d0 in bit 0; the significant ones end at the highest other.
   const auto zero_digits =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(source, _mm_set1_epi8('0'))));
   const auto significant =
       static_cast<std::size_t>(32 - __builtin_clz((~zero_digits & 0x3FFu) | 1u));
-  const GeneralPick pick = kGeneralTables.picks[exponent_index][significant];
+  const GeneralPick pick = kGeneralTables.picks[meta & 0xFF][significant];
   const __m128i text = _mm_shuffle_epi8(
       source,
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kGeneralTables.controls[pick.control])));
   out[0] = '-';
-  char* const start = out + negative;
+  char* const start = out + (meta >> 8);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(start), text);
   start[pick.length] = delimiter;
   return start + pick.length + 1;
@@ -433,11 +545,12 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
                    char separator) {
   constexpr std::size_t kChunk = GeneralChunk<Isa>::kValues;
   const TFormatSettings settings{separator};
+  const FormBytes<Isa> form = GeneralSourceBytes<Isa>(separator);
   GeneralChunk<Isa> chunk;
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {
-    for (std::size_t block = 0; block < kChunkBlocks; ++block) {
-      GeneralBlock<Isa>(chunk, block, values + i + block * Isa::kWidth, separator);
+    for (std::size_t block = 0; block < kChunkBlocks; block += kBlocksAtOnce) {
+      GeneralBlocks<Isa, kBlocksAtOnce>(chunk, block, values + i + block * Isa::kWidth, form);
     }
     for (std::size_t block = 0; block < kChunkBlocks; ++block) {
       for (unsigned lanes = chunk.scalar_lanes[block]; lanes != 0; lanes &= lanes - 1) {
@@ -449,15 +562,15 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
     }
     for (std::size_t block = 0; block < kChunkBlocks; ++block) {
       const unsigned lanes = chunk.scalar_lanes[block];
-      for (std::size_t lane = 0; lane < Isa::kWidth; ++lane) {
-        const std::size_t at = block * Isa::kWidth + lane;
-        if ((lanes >> lane & 1) != 0) [[unlikely]] {
+      const std::size_t first = block * Isa::kWidth;
+      for (std::size_t value = 0; value < Isa::kWidth; ++value) {
+        const std::size_t at = first + value;
+        if ((lanes >> value & 1) != 0) [[unlikely]] {
           __builtin_memcpy(out, chunk.scalar_texts[at], kMaxGeneralFormLength);
           out += chunk.scalar_lengths[at];
           *out++ = delimiter;
         } else {
-          out = EmitGeneral(out, chunk.sources[at], chunk.exponent_indices[at], chunk.negative[at],
-                            delimiter);
+          out = EmitGeneral(out, chunk.sources[at], chunk.meta[at], delimiter);
         }
       }
     }

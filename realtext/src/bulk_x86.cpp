@@ -12,9 +12,10 @@ extern const BulkKernel kAvx512Kernel;
 
 namespace {
 
+// The kernel's exact products need fused multiply-adds, which AVX2 does not imply.
 bool HasAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
 // The kernel's file is compiled for F, BW, DQ and VL, so the compiler may use any of them.

@@ -128,6 +128,21 @@ TEST_P(BulkWriters, MatchTheWritersAtEveryCountAndLane) {
   }
 }
 
+// The edge cases through the kernels' chunked passes, which round several vectors at a time:
+// 25 edges cycled over two chunks and a tail put each in every lane of each of them.
+TEST_P(BulkWriters, MatchTheWritersOnEdgesInWholeChunks) {
+  const BulkPath path = GetParam();
+  const std::vector<Single> edges = FromBits(kEdges);
+  std::vector<Single> values;
+  for (std::size_t i = 0; i < 2 * 512 + 37; ++i) values.push_back(edges[i % edges.size()]);
+  const Written defaults = DefaultForms(values, path);
+  EXPECT_EQ(defaults.text, ExpectedDefault(values));
+  EXPECT_TRUE(defaults.stayed_in_room);
+  const Written generals = GeneralForms(values, ';', ',', path);
+  EXPECT_EQ(generals.text, ExpectedGeneral(values, ';', ','));
+  EXPECT_TRUE(generals.stayed_in_room);
+}
+
 // A large sample of every kind of pattern, finite or not, both separators, a line end between.
 TEST_P(BulkWriters, MatchTheWritersOnRandomPatterns) {
   const BulkPath path = GetParam();
