@@ -56,9 +56,12 @@ struct Avx2 {
     return F64(_mm256_cvtps_pd(_mm_castsi128_ps(Half(bits, half))));
   }
   static U64 Widen(U32 v, std::size_t half) { return U64(_mm256_cvtepu32_epi64(Half(v, half))); }
-  static U32 LookupThreshold(U32 index) {
-    return U32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(simd::kScaleTables.thresholds),
-                                      __m256i(index), 4));
+  // Two vectors of 64-bit masks as one of 32-bit masks, in the lanes' order: the low words of
+  // each 128-bit lane side by side, then their pairs in order.
+  static I32 Narrow(I64 low, I64 high) {
+    const __m256 words = _mm256_shuffle_ps(_mm256_castsi256_ps(__m256i(low)),
+                                           _mm256_castsi256_ps(__m256i(high)), 0b10'00'10'00);
+    return I32(_mm256_permute4x64_epi64(_mm256_castps_si256(words), 0b11'01'10'00));
   }
   // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)), one rounding more
   // than the table's and exact where it is (see bulk_avx512.cpp), without a gather: looked up

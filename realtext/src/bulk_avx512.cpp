@@ -63,23 +63,11 @@ struct Avx512 {
   static U64 Widen(U32 v, std::size_t half) {
     return U64(_mm512_maskz_cvtepu32_epi64(kAll8, Half(v, half)));
   }
-  // 80 words by index, without a gather: a two-vector permute reaches 32 of them, and the
-  // three are merged by which 32 the index falls in.
-  static U32 LookupThreshold(U32 index) {
-    const std::uint32_t* table = simd::kScaleTables.thresholds;
-    const auto i = __m512i(index);
-    const auto part = [&](std::size_t first) {
-      return _mm512_permutex2var_epi32(_mm512_loadu_si512(table + first), i,
-                                       _mm512_loadu_si512(table + first + 16));
-    };
-    __m512i words = part(0);
-    words =
-        _mm512_mask_mov_epi32(words, _mm512_cmpge_epu32_mask(i, _mm512_set1_epi32(32)), part(32));
-    // The last 16 entries, by the index's low four bits.
-    words = _mm512_mask_mov_epi32(
-        words, _mm512_cmpge_epu32_mask(i, _mm512_set1_epi32(64)),
-        _mm512_maskz_permutexvar_epi32(kAll16, i, _mm512_loadu_si512(table + 64)));
-    return U32(words);
+  // Two vectors of 64-bit masks as one of 32-bit masks, in the lanes' order: their low words.
+  static I32 Narrow(I64 low, I64 high) {
+    const __m512i words =
+        _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    return I32(_mm512_permutex2var_epi32(__m512i(low), words, __m512i(high)));
   }
   // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)): two one-register
   // permutes and a multiply, one rounding more than the table's. Exact where the table is:

@@ -148,19 +148,6 @@ constexpr std::uint32_t ScaleIndex(std::uint32_t biased) {
   return (biased * kLog10Multiplier - kLog10Offset) >> 20;
 }
 
-// The least single at or above 10^n as its bit pattern: its significand is the cached
-// power's 64 bits rounded up to 24 (the cached power is itself rounded up, and the ceiling of a
-// ceiling by a power of two is the ceiling of the exact value), and a round-up to 2^24 carries
-// into the exponent field by itself.
-constexpr std::uint32_t LeastSingleAtOrAbove(int n) {
-  const CachedPower& power = PowerOfTen(n);
-  if (power.exponent > 127) return 0x7F80'0000u;
-  const std::uint64_t significand =
-      (power.significand >> 40) + ((power.significand & 0xFF'FFFF'FFFFu) != 0);
-  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(power.exponent + 127) << 23) +
-                                    (significand - (std::uint64_t{1} << 23)));
-}
-
 // The cached 10^n to the nearest double: exact for 10^0..10^22, within half a unit of the last
 // place and 2^-64 otherwise.
 constexpr double NearestDouble(int n) {
@@ -183,53 +170,46 @@ inline constexpr int kPowerBias = 32;
 constexpr std::uint32_t PowerIndex(int exponent) {
   return static_cast<std::uint32_t>(9 - exponent + kPowerBias);
 }
-// Where the power is exact (10^0..10^22), so is the double-length product, and the rounding
-// settles a tie itself.
-inline constexpr std::uint32_t kFirstExactPower = kPowerBias;
-inline constexpr std::uint32_t kExactPowers = 23;
+// Where the power is exact (10^1..10^22), so is the double-length product, and the rounding
+// settles a tie itself. 10^0, for E = 9, is left out: the kernels make it as ten times their
+// 10^-1, which is 1 - 2^-53, and the values of E = 9 are whole numbers of ten digits, which
+// have no tie and round to themselves from so near.
+inline constexpr std::uint32_t kFirstExactPower = kPowerBias + 1;
+inline constexpr std::uint32_t kExactPowers = 22;
 
 struct ScaleTables {
-  // By k + 38: the bit pattern of the least single at or above 10^(k+1) (all finite values are
-  // below +Inf's, the one for k = 38), so that |v| >= 10^(k+1), which decides E = k + 1, is one
-  // integer comparison of the value's own bits.
-  std::uint32_t thresholds[kTableEntries];
   // By n + kPowerBias: 10^n, the nearest double.
   double powers[kTableEntries];
 };
 
 inline constexpr ScaleTables kScaleTables = [] {
   ScaleTables tables{};
-  for (std::uint32_t biased = 1; biased <= 254; ++biased) {
-    const Binade& binade = kBinades[biased + 22];
-    tables.thresholds[ScaleIndex(biased)] = LeastSingleAtOrAbove(binade[0].exponent + 1);
-  }
   for (std::size_t i = 0; i < kTableEntries; ++i) {
     tables.powers[i] = NearestDouble(static_cast<int>(i) - kPowerBias);
   }
   return tables;
 }();
 
-// That the tables give what kBinades gives, for every normal binade: the same k and the same
-// choice of E for every significand; and that the powers called exact are.
+// The power of index i as the kernels make it: 10^(n mod 16) * 10^(16 floor(n / 16)), from
+// registers rather than a table of 80 (the rounded product has one rounding more).
+constexpr double SplitPower(std::uint32_t i) {
+  return kScaleTables.powers[kPowerBias + i % 16] * kScaleTables.powers[i / 16 * 16];
+}
+
+// That the index from the biased exponent is the binade's k for every normal binade, and that
+// the powers called exact are, also as ten times the power below them, as the kernels take
+// them.
 constexpr bool ScalesAgreeWithBinades() {
   for (std::uint32_t biased = 1; biased <= 254; ++biased) {
     const Binade& binade = kBinades[biased + 22];
-    const std::uint32_t k_index = ScaleIndex(biased);
-    if (static_cast<int>(k_index) + kSmallestNormalExponent != binade[0].exponent) return false;
-    // m >= T against bits >= threshold, where this binade's bits run from biased << 23 on for
-    // its 2^23 significands: both split the binade at the same place.
-    const std::uint32_t threshold = kScaleTables.thresholds[k_index];
-    const std::uint32_t first = biased << 23;
-    const std::uint32_t span = 1u << 23;
-    const std::uint32_t split = threshold < first          ? 0
-                                : threshold - first > span ? span
-                                                           : threshold - first;
-    const std::uint32_t t = binade[0].threshold;
-    if (split != (t < span ? 0 : t - span > span ? span : t - span)) return false;
+    if (static_cast<int>(ScaleIndex(biased)) + kSmallestNormalExponent != binade[0].exponent) {
+      return false;
+    }
   }
-  double exact = 1;
+  double exact = 10;
   for (std::uint32_t n = 0; n < kExactPowers; ++n, exact *= 10) {
-    if (kScaleTables.powers[kFirstExactPower + n] != exact) return false;
+    const std::uint32_t i = kFirstExactPower + n;
+    if (SplitPower(i) != exact || SplitPower(i - 1) * 10 != exact) return false;
   }
   return true;
 }
@@ -315,7 +295,7 @@ template <typename Isa, std::size_t kBlocks>
   constexpr std::size_t kHalves = 2 * kBlocks;
   U32 normal[kBlocks];
   U32 power_index[kBlocks];
-  U32 exponent_word[kBlocks];
+  U32 negative[kBlocks];
   unsigned scalar[kBlocks];
   for (std::size_t b = 0; b < kBlocks; ++b) {
     const U32 bits = Isa::LoadBits(values + b * Isa::kWidth);
@@ -324,45 +304,43 @@ template <typename Isa, std::size_t kBlocks>
     // index is taken as biased exponent 1's, so that no lane looks outside the tables.
     const I32 special = I32(biased - 1 >= 0xFE);
     const U32 k_index = ((biased - U32(I32(biased == 0))) * kLog10Multiplier - kLog10Offset) >> 20;
-    // Comparisons of values below 2^31 are signed, which AVX2 has in one instruction.
-    const U32 magnitude = bits & 0x7FFF'FFFFu;
-    const U32 above = U32(I32(I32(magnitude) >= I32(Isa::LookupThreshold(k_index))));
-    // n + kPowerBias for E = k + above.
-    power_index[b] = (PowerIndex(kSmallestNormalExponent) + U32{}) - k_index + above;
-    const I32 exact = I32(power_index[b] - kFirstExactPower < kExactPowers);
-    // |E| + 200 for E < 0 + 13000 for a negative value: the bytes 12..15 of BlockDigits.
-    const I32 exponent = I32((9 + kPowerBias) - power_index[b]);
-    const I32 negative_exponent = exponent >> 31;
-    exponent_word[b] = U32((exponent ^ negative_exponent) - negative_exponent) +
-                       (U32(negative_exponent) & 200) + (U32(I32(bits) >> 31) & 13'000u);
-    blocks[b].meta = U32(exponent - kSmallestDecimalExponent) | ((bits >> 31) << 8);
+    // n + kPowerBias for E = k + 1; the floating-point part takes E = k where that scales the
+    // value below 10^9.
+    power_index[b] = (PowerIndex(kSmallestNormalExponent + 1) + U32{}) - k_index;
+    negative[b] = bits >> 31;
     // The scalar writer's lanes as 1.0 in the floating-point part: a subnormal single would
     // cost its conversion a slow microcode path on some processors.
-    normal[b] = special ? U32{} + 0x3F80'0000u : magnitude;
-    // The lanes of exact powers, above the scalar writer's.
-    scalar[b] = Isa::LaneBits32(special) | (Isa::LaneBits32(exact) << 16);
+    normal[b] = special ? U32{} + 0x3F80'0000u : bits & 0x7FFF'FFFFu;
+    scalar[b] = Isa::LaneBits32(special);
   }
 
-  // v * 10^n as a double-length product: product + error is exact, and within 2^-52 of the
-  // exact scaled value, whose integer part has ten digits: within 2^-18.7 of it.
+  // v * 10^n as a double-length product: product + error is exact, and within 2^-51.4 of the
+  // exact scaled value, whose integer part has ten digits: within 2^-18.2 of it. The power
+  // for E = k is ten times that for k + 1, one rounding more, and exact where the table is
+  // (checked below). Which E: the one whose product is at least 10^9, which the product for
+  // k + 1 tells except within its error of 10^9; there either choice gives the same text, as
+  // both round to 10^9 (or carry to 10^10, which the scalar writer takes).
   F64 value[kHalves];
   F64 power[kHalves];
   F64 product[kHalves];
   F64 error[kHalves];
+  I64 smaller[kHalves];
   F64 n[kHalves];
   unsigned unsure[kBlocks] = {};
   unsigned settled[kBlocks] = {};
-  for (std::size_t h = 0; h < kHalves; ++h) {
-    value[h] = Isa::ToDoubles(normal[h / 2], h % 2);
-  }
+  for (std::size_t h = 0; h < kHalves; ++h) value[h] = Isa::ToDoubles(normal[h / 2], h % 2);
   for (std::size_t b = 0; b < kBlocks; ++b) Isa::LookupPowers(power_index[b], power + 2 * b);
+  for (std::size_t h = 0; h < kHalves; ++h) {
+    smaller[h] = I64(value[h] * power[h] < 1e9);
+    power[h] = smaller[h] ? power[h] * 10 : power[h];
+  }
   for (std::size_t h = 0; h < kHalves; ++h) {
     product[h] = value[h] * power[h];
     error[h] = Isa::Fma(value[h], power[h], -product[h]);
   }
   for (std::size_t h = 0; h < kHalves; ++h) {
     n[h] = Isa::RoundEven(product[h]);
-    // Within 2^-17 of a half the side is unsure: the product is within 2^-18.7 of the exact
+    // Within 2^-17 of a half the side is unsure: the product is within 2^-18.2 of the exact
     // value, and its error may take a half (where the rounding went to the even n) to either
     // side. Not so where the power is exact and the error zero: then the product is the exact
     // value and the rounding to even its rounding; such are all the exact ties. And 9999999999.5
@@ -374,6 +352,18 @@ template <typename Isa, std::size_t kBlocks>
     unsure[h / 2] |= Isa::LaneBits64(I64(off_magnitude >= 0.5 - 0x1p-17)) << shift;
     settled[h / 2] |= Isa::LaneBits64(I64(error[h] == 0)) << shift;
     scalar[h / 2] |= Isa::LaneBits64(I64(n[h] == 1e10)) << shift;
+  }
+  U32 exponent_word[kBlocks];
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    power_index[b] -= U32(Isa::Narrow(smaller[2 * b], smaller[2 * b + 1]));
+    const I32 exact = I32(power_index[b] - kFirstExactPower < kExactPowers);
+    settled[b] &= Isa::LaneBits32(exact);
+    // |E| + 200 for E < 0 + 13000 for a negative value: the bytes 12..15 of BlockDigits.
+    const I32 exponent = I32((9 + kPowerBias) - power_index[b]);
+    const I32 negative_exponent = exponent >> 31;
+    exponent_word[b] = U32((exponent ^ negative_exponent) - negative_exponent) +
+                       (U32(negative_exponent) & 200) + negative[b] * 13'000u;
+    blocks[b].meta = U32(exponent - kSmallestDecimalExponent) | negative[b] << 8;
   }
   // d0d1 = floor(n / 10^8) and floor(n / 10^4) by multiplies by rounded-up reciprocals, which
   // leave an exact multiple exact and cannot reach the next integer from below; d2..d5 and
@@ -392,7 +382,7 @@ template <typename Isa, std::size_t kBlocks>
                     blocks[h / 2].texts[2 * (h % 2) + 1]);
   }
   for (std::size_t b = 0; b < kBlocks; ++b) {
-    const unsigned lanes = (scalar[b] & 0xFFFF) | (unsure[b] & ~(settled[b] & scalar[b] >> 16));
+    const unsigned lanes = scalar[b] | (unsure[b] & ~settled[b]);
     blocks[b].scalar_lanes = lanes == 0 ? 0 : ValueBits<Isa>(lanes);
   }
 }
