@@ -7,17 +7,17 @@
 // is a template on that tag, and each file's tag has internal linkage, so no code compiled for one
 // set can be picked by the linker for another; what is not a template here is data.
 //
-// A block of values goes through 32-bit lanes for what its bits decide (the decimal exponent by
-// one table lookup and one comparison, the exponent's text, the sign), then through doubles for
-// the scaling: each value times the double nearest 10^(9 - E), as a product and its exact
-// error by a fused multiply-add, rounds to ten digits, which multiplies by rounded-up
-// reciprocals split into d0d1, d2..d5 and d6..d9. Those and the exponent's word go as 16-bit
-// words into two rounds of multiply-high digit splitting, which leave each value's sixteen
-// bytes in a 128-bit lane of their own, where one byte shuffle and one add make the text.
-// What the vector code leaves to the scalar writers, lane by lane: zeros, subnormals,
-// infinities and NaNs (a biased exponent of 0 or 255), products within 2^-17 of a half with an
-// inexact power (about one in 2^15; the exact ties, some one value in 200, are rounded here),
-// and the single value whose rounding carries into a new decade.
+// A block of values goes through 32-bit lanes for what its bits decide (the binade's decimal
+// exponent k by a multiply and a shift, the sign), then through doubles for the scaling: each
+// value times 10^(9 - E) for E = k + 1, or ten times that where the product falls below 10^9
+// (then E = k), as a product and its exact error by a fused multiply-add, rounds to ten
+// digits, which multiplies by rounded-up reciprocals split into d0d1, d2..d5 and d6..d9. Those and
+// the exponent's word go as 16-bit words into two rounds of multiply-high digit splitting, which
+// leave each value's sixteen bytes in a 128-bit lane of their own, where one byte shuffle and one
+// add make the text. What the vector code leaves to the scalar writers, lane by lane: zeros,
+// subnormals, infinities and NaNs (a biased exponent of 0 or 255), products within 2^-17 of a half
+// with an inexact power (about one in 2^15; the exact ties, some one value in 200, are rounded
+// here), and the single value whose rounding carries into a new decade.
 #pragma once
 
 #include <immintrin.h>
