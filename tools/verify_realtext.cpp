@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Checks both text forms of realtext, from every writer and every bulk path, against the
-// to_chars reference for every binary32 bit pattern, or for a sub-range of them, on every CPU
-// the process may run on. `--help` lists the options and the exit statuses.
+// reference for every binary32 bit pattern, or for a sub-range of them, on every CPU the
+// process may run on. `--help` lists the options and the exit statuses.
 
 #include <algorithm>
 #include <array>
@@ -37,9 +37,10 @@ constexpr unsigned kMaxThreads = 4096;
 constexpr const char* kUsage = R"(usage: verify-realtext [--first X] [--count N] [--threads T]
 
 Checks both text forms of realtext (str_real, and FloatToStr with '.' and with ',') against
-a reference made from std::to_chars, for binary32 bit patterns: by default all 2^32 of them.
-Every writer is checked: str_real_to and FloatToStr_to against the reference, and the bulk
-writers str_real_n and FloatToStr_n on every path this processor has against those.
+a reference of exact whole-number rounding (held to std::to_chars and printf by the tests),
+for binary32 bit patterns: by default all 2^32 of them. Every writer is checked: str_real_to
+and FloatToStr_to against the reference, and the bulk writers str_real_n and FloatToStr_n on
+every path this processor has against those.
 
   --first X    the first bit pattern to check (default 0)
   --count N    how many patterns to check from X on, at least 1 (default: all of them up to

@@ -284,17 +284,20 @@ TEST_P(SampleAgrees, WithTheReferenceUnderTraps) {
   ExpectAllAgree(patterns);
 }
 
-// The reference's digits come from to_chars; here they are held to the C library's printf on
-// the same patterns, so that the exhaustive check rests on two conversions agreeing.
-TEST_P(SampleAgrees, TheReferenceWithPrintf) {
+// The reference's digits come from whole-number arithmetic of its own; here they are held to
+// the C++ library's to_chars and the C library's printf on the same patterns, so that the
+// exhaustive check rests on three conversions agreeing.
+TEST_P(SampleAgrees, TheReferenceWithToCharsAndPrintf) {
   std::size_t differ = 0;
   for (const std::uint32_t bits : GetParam().patterns()) {
-    const reference::Text to_chars = reference::DefaultText(bits);
+    const reference::Text exact = reference::DefaultText(bits);
+    const reference::Text to_chars = reference::ToCharsDefaultText(bits);
     const reference::Text printf = reference::PrintfDefaultText(bits);
-    if (to_chars.view() == printf.view()) continue;
+    if (exact.view() == to_chars.view() && exact.view() == printf.view()) continue;
     if (++differ <= 10) {
-      ADD_FAILURE() << std::hex << "0x" << bits << ": to_chars \"" << to_chars.view()
-                    << "\", printf \"" << printf.view() << "\"";
+      ADD_FAILURE() << std::hex << "0x" << bits << ": reference \"" << exact.view()
+                    << "\", to_chars \"" << to_chars.view() << "\", printf \"" << printf.view()
+                    << "\"";
     }
   }
   EXPECT_EQ(differ, 0u);

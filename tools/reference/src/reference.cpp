@@ -103,9 +103,144 @@ void DropTrailingFractionZeros(Text& text, std::size_t separator_at) {
   if (text.size() == separator_at + 1) text.PopBack();
 }
 
+// The exact rounding, in integers only: m * 2^e * 10^(9 - E) is rounded to the nearest whole
+// number, ties to the even one, for the E that puts it in [10^9, 10^10). m < 2^24 and
+// -149 <= e <= 104, so for E <= 9 the scaled value is m * 10^(9 - E) (below 2^24 * 10^54 < 2^204)
+// over 2^-e, and for E >= 10 it is m * 2^e (below 2^128) over 10^(E - 9) (at most 10^29).
+
+// The compilers' 128-bit integers, which -Wpedantic flags unless marked as an extension.
+__extension__ using Uint128 = unsigned __int128;
+
+// A whole number below 2^256, four 64-bit limbs, the lowest first.
+struct Wide {
+  std::uint64_t limb[4] = {};
+};
+
+constexpr Wide TimesSmall(const Wide& a, std::uint64_t factor) {
+  Wide product;
+  Uint128 carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    carry += static_cast<Uint128>(a.limb[i]) * factor;
+    product.limb[i] = static_cast<std::uint64_t>(carry);
+    carry >>= 64;
+  }
+  return product;
+}
+
+constexpr int kLargestScale = 54;  // 9 - E for the smallest E, -45
+
+struct Powers {
+  Wide of_ten[kLargestScale + 1];
+};
+
+constexpr Powers kPowers = [] {
+  Powers powers;
+  powers.of_ten[0].limb[0] = 1;
+  for (int k = 1; k <= kLargestScale; ++k) powers.of_ten[k] = TimesSmall(powers.of_ten[k - 1], 10);
+  return powers;
+}();
+
+// The scaled value's whole part, and how its dropped fraction compares with one half.
+struct Scaled {
+  std::uint64_t whole;  // only meaningful below 2^64; the callers look at it only then
+  bool above_2_64;
+  int fraction_vs_half;  // -1 below, 0 exactly a half, 1 above
+};
+
+// m * 10^k / 2^shift for k >= 0, shift >= 0.
+Scaled ScaleUp(std::uint32_t m, int k, int shift) {
+  const Wide product = TimesSmall(kPowers.of_ten[k], m);
+  // The whole part: the bits from `shift` on.
+  const int word = shift / 64;
+  const int bit = shift % 64;
+  Scaled scaled{};
+  std::uint64_t low = word < 4 ? product.limb[word] >> bit : 0;
+  if (bit != 0 && word + 1 < 4) low |= product.limb[word + 1] << (64 - bit);
+  scaled.whole = low;
+  for (int i = word + 1; i < 4; ++i) {
+    // Any bit at 64 + shift or above.
+    const std::uint64_t limb = product.limb[i];
+    const std::uint64_t above = i == word + 1 && bit != 0 ? limb >> bit : limb;
+    if (above != 0) scaled.above_2_64 = true;
+  }
+  if (shift == 0) {
+    scaled.fraction_vs_half = -1;
+    return scaled;
+  }
+  // The dropped bits: bit shift - 1 is the half, those below it decide above from exactly.
+  const int half_at = shift - 1;
+  const bool half = ((product.limb[half_at / 64] >> (half_at % 64)) & 1) != 0;
+  bool below_half = false;
+  for (int i = 0; i * 64 < half_at; ++i) {
+    std::uint64_t limb = product.limb[i];
+    if ((i + 1) * 64 > half_at) limb &= (std::uint64_t{1} << (half_at % 64)) - 1;
+    if (limb != 0) below_half = true;
+  }
+  scaled.fraction_vs_half = !half ? -1 : below_half ? 1 : 0;
+  return scaled;
+}
+
+// m * 2^e / 10^k for k >= 1, e >= 0, m * 2^e < 2^128.
+Scaled ScaleDown(std::uint32_t m, int e, int k) {
+  const Uint128 numerator = static_cast<Uint128>(m) << e;
+  const Wide& power = kPowers.of_ten[k];
+  const Uint128 divisor = static_cast<Uint128>(power.limb[1]) << 64 | power.limb[0];
+  const Uint128 quotient = numerator / divisor;
+  const Uint128 remainder = numerator - quotient * divisor;
+  Scaled scaled{};
+  scaled.whole = static_cast<std::uint64_t>(quotient);
+  scaled.above_2_64 = (quotient >> 64) != 0;
+  // remainder < divisor < 2^97, so doubling it cannot overflow.
+  const Uint128 twice = remainder << 1;
+  scaled.fraction_vs_half = twice < divisor ? -1 : twice == divisor ? 0 : 1;
+  return scaled;
+}
+
+Scaled ScaleToTenDigits(std::uint32_t m, int e, int exponent) {
+  const int k = 9 - exponent;
+  if (k >= 0) {
+    if (e >= 0) {
+      // A whole number: m * 10^k shifted up, flagged when that leaves 64 bits.
+      Scaled scaled = ScaleUp(m, k, 0);
+      scaled.above_2_64 =
+          scaled.above_2_64 || e >= 64 || (e > 0 && (scaled.whole >> (64 - e)) != 0);
+      scaled.whole = e < 64 ? scaled.whole << e : 0;
+      return scaled;
+    }
+    return ScaleUp(m, k, -e);
+  }
+  return ScaleDown(m, e, -k);
+}
+
+constexpr std::uint64_t kTenNine = 1'000'000'000;
+constexpr std::uint64_t kTenTen = 10'000'000'000;
+
+struct Scientific {
+  std::uint64_t significand;  // 10^9..10^10 - 1, or 0 for zero
+  int exponent;
+};
+
+Scientific RoundToTenDigits(std::uint32_t m, int e) {
+  if (m == 0) return {0, 0};
+  // floor(log10(m * 2^e)) or one below it: the highest bit's place times log10(2) rounded
+  // down (78913 / 2^18 is within 2^-19 of it), then settled by the scaled value itself.
+  const int top_bit = e + static_cast<int>(std::bit_width(m)) - 1;
+  int exponent = (top_bit * 78'913) >> 18;
+  Scaled scaled = ScaleToTenDigits(m, e, exponent);
+  while (scaled.above_2_64 || scaled.whole >= kTenTen) {
+    scaled = ScaleToTenDigits(m, e, ++exponent);
+  }
+  while (scaled.whole < kTenNine) scaled = ScaleToTenDigits(m, e, --exponent);
+  std::uint64_t n = scaled.whole;
+  if (scaled.fraction_vs_half > 0 || (scaled.fraction_vs_half == 0 && n % 2 == 1)) ++n;
+  // Rounding 9999999999.5 or more up gives 10^10: ten digits one place higher, 1000000000.
+  if (n == kTenTen) return {kTenNine, exponent + 1};
+  return {n, exponent};
+}
+
 }  // namespace
 
-Text DefaultText(std::uint32_t bits) {
+Text ToCharsDefaultText(std::uint32_t bits) {
   const Split split = SplitPattern(bits);
   if (!split.finite) return split.non_finite;
   char digits[32];
@@ -116,6 +251,29 @@ Text DefaultText(std::uint32_t bits) {
     throw std::logic_error("unexpected to_chars text \"" + std::string(digits, length) + "\"");
   }
   digits[11] = 'E';
+  return WithSign(split.negative, digits);
+}
+
+Text DefaultText(std::uint32_t bits) {
+  const Split split = SplitPattern(bits);
+  if (!split.finite) return split.non_finite;
+  const std::uint32_t biased_exponent = (bits >> 23) & 0xFFu;
+  const std::uint32_t fraction = bits & 0x7F'FFFFu;
+  // The magnitude is m * 2^e exactly: a subnormal's fraction times the smallest subnormal, or a
+  // normal's with its hidden bit.
+  const std::uint32_t m = biased_exponent == 0 ? fraction : fraction | 0x80'0000u;
+  const int e = biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
+  const Scientific rounded = RoundToTenDigits(m, e);
+  char digits[16];
+  std::uint64_t n = rounded.significand;
+  for (int i = 10; i >= 2; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+  digits[0] = static_cast<char>('0' + n);
+  digits[1] = '.';
+  digits[11] = 'E';
+  digits[12] = rounded.exponent < 0 ? '-' : '+';
+  const int magnitude = rounded.exponent < 0 ? -rounded.exponent : rounded.exponent;
+  digits[13] = static_cast<char>('0' + magnitude / 10);
+  digits[14] = static_cast<char>('0' + magnitude % 10);
   return WithSign(split.negative, digits);
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// An independent reference for the two text forms of realtext, built only from the standard
-// library's exact conversions and from plain edits of their text. It shares no code with
-// realtext: a fault common to both would need the C++ library's to_chars to have it too, and
-// the test run checks to_chars against the C library's printf on a sample.
+// An independent reference for the two text forms of realtext: the default form's digits by
+// exact whole-number arithmetic, the general form by plain edits of that text. It shares no
+// code with realtext, and the test run holds its digits to both the C++ library's to_chars and
+// the C library's printf on a sample, so that a fault common to it and realtext would have to
+// be in those two as well.
 #pragma once
 
 #include <cstddef>
@@ -41,12 +42,17 @@ class Text {
 };
 
 // The default form of a binary32 bit pattern, any of the 2^32: the sign from the sign bit,
-// then std::to_chars(double, scientific, 9) of the exact value widened to double, its 'e' in
-// upper case. to_chars is specified to give printf's "%.9E" digits, which round the exact
-// binary value once, ties to the even digit. Non-finite patterns never reach a conversion or
-// any floating-point operation, so a signalling NaN raises nothing. Independent of the locale.
-// Throws std::logic_error if the text is not of the expected shape.
+// then the exact value m * 2^e rounded once to ten significant digits, ties to the even digit,
+// in whole numbers only (products of up to 256 bits, shifts, one 128-bit division), as
+// "d.dddddddddE+dd". Non-finite patterns never reach any arithmetic on floating-point values,
+// so nothing raises a floating-point exception. Independent of the locale.
 Text DefaultText(std::uint32_t bits);
+
+// The same form from std::to_chars(double, scientific, 9) of the value widened exactly to
+// double, its 'e' in upper case: to_chars is specified to give printf's "%.9E" digits. What
+// the test run holds DefaultText to, with printf. Throws std::logic_error if the text is not of
+// the expected shape.
+Text ToCharsDefaultText(std::uint32_t bits);
 
 // The same form from the C library's printf("%.9E"), in the "C" locale whatever the caller's:
 // what the test run compares DefaultText with.
