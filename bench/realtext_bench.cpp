@@ -856,6 +856,7 @@ int main(int argc, char** argv) try {
   if (!RoutinesAgree()) return 1;
   RegisterAll(routines);
   std::vector<std::string> names;
+  names.reserve(routines.size());
   for (const Routine& routine : routines) names.push_back(routine.name);
   RatioReporter reporter(names);
   benchmark::RunSpecifiedBenchmarks(&reporter);

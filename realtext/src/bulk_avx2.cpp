@@ -17,13 +17,13 @@ namespace {
 
 struct Avx2 {
   static constexpr std::size_t kWidth = 8;
-  typedef std::uint32_t U32 __attribute__((vector_size(32)));
-  typedef std::int32_t I32 __attribute__((vector_size(32)));
-  typedef std::uint64_t U64 __attribute__((vector_size(32)));
-  typedef std::int64_t I64 __attribute__((vector_size(32)));
-  typedef double F64 __attribute__((vector_size(32)));
-  typedef std::uint16_t U16 __attribute__((vector_size(32)));
-  typedef std::uint8_t U8 __attribute__((vector_size(32)));
+  using U32 [[gnu::vector_size(32)]] = std::uint32_t;
+  using I32 [[gnu::vector_size(32)]] = std::int32_t;
+  using U64 [[gnu::vector_size(32)]] = std::uint64_t;
+  using I64 [[gnu::vector_size(32)]] = std::int64_t;
+  using F64 [[gnu::vector_size(32)]] = double;
+  using U16 [[gnu::vector_size(32)]] = std::uint16_t;
+  using U8 [[gnu::vector_size(32)]] = std::uint8_t;
 
   static U32 LoadBits(const Single* values) {
     static constexpr auto kOrder = [] {

@@ -16,13 +16,13 @@ namespace {
 
 struct Avx512 {
   static constexpr std::size_t kWidth = 16;
-  typedef std::uint32_t U32 __attribute__((vector_size(64)));
-  typedef std::int32_t I32 __attribute__((vector_size(64)));
-  typedef std::uint64_t U64 __attribute__((vector_size(64)));
-  typedef std::int64_t I64 __attribute__((vector_size(64)));
-  typedef double F64 __attribute__((vector_size(64)));
-  typedef std::uint16_t U16 __attribute__((vector_size(64)));
-  typedef std::uint8_t U8 __attribute__((vector_size(64)));
+  using U32 [[gnu::vector_size(64)]] = std::uint32_t;
+  using I32 [[gnu::vector_size(64)]] = std::int32_t;
+  using U64 [[gnu::vector_size(64)]] = std::uint64_t;
+  using I64 [[gnu::vector_size(64)]] = std::int64_t;
+  using F64 [[gnu::vector_size(64)]] = double;
+  using U16 [[gnu::vector_size(64)]] = std::uint16_t;
+  using U8 [[gnu::vector_size(64)]] = std::uint8_t;
 
   // GCC 12's unmasked forms of some of these start from an "undefined" vector that its own
   // -Wuninitialized then reports; the masked forms with every lane on are the same

@@ -193,7 +193,7 @@ inline constexpr ScaleTables kScaleTables = [] {
 // The power of index i as the kernels make it: 10^(n mod 16) * 10^(16 floor(n / 16)), from
 // registers rather than a table of 80 (the rounded product has one rounding more).
 constexpr double SplitPower(std::uint32_t i) {
-  return kScaleTables.powers[kPowerBias + i % 16] * kScaleTables.powers[i / 16 * 16];
+  return kScaleTables.powers[kPowerBias + i % 16] * kScaleTables.powers[std::size_t{i} / 16 * 16];
 }
 
 // That the index from the biased exponent is the binade's k for every normal binade, and that

@@ -70,6 +70,7 @@ Written GeneralForms(const std::vector<Single>& values, char delimiter, char sep
 
 std::vector<Single> FromBits(const std::vector<std::uint32_t>& patterns) {
   std::vector<Single> values;
+  values.reserve(patterns.size());
   for (const std::uint32_t bits : patterns) values.push_back(std::bit_cast<Single>(bits));
   return values;
 }
