@@ -105,6 +105,17 @@ const std::vector<std::uint32_t> kEdges = {
     0x3F00'0000u,  // 0.5
 };
 
+// Both bulk writers on `path` give the one-value writers' texts of `values` and write nothing
+// past their room (the general form with ',' and a delimiter that is not a line end).
+void ExpectTheWritersTexts(const std::vector<Single>& values, BulkPath path) {
+  const Written defaults = DefaultForms(values, path);
+  EXPECT_EQ(defaults.text, ExpectedDefault(values));
+  EXPECT_TRUE(defaults.stayed_in_room);
+  const Written generals = GeneralForms(values, ';', ',', path);
+  EXPECT_EQ(generals.text, ExpectedGeneral(values, ';', ','));
+  EXPECT_TRUE(generals.stayed_in_room);
+}
+
 class BulkWriters : public ::testing::TestWithParam<BulkPath> {};
 
 // Every count from 0 to past two AVX-512 vectors, each starting at every edge case in turn, so
@@ -118,13 +129,7 @@ TEST_P(BulkWriters, MatchTheWritersAtEveryCountAndLane) {
       for (std::size_t i = 0; i < count; ++i) values.push_back(edges[(first + i) % edges.size()]);
       SCOPED_TRACE(::testing::Message() << "first " << first << ", count " << count);
 
-      const Written defaults = DefaultForms(values, path);
-      EXPECT_EQ(defaults.text, ExpectedDefault(values));
-      EXPECT_TRUE(defaults.stayed_in_room);
-
-      const Written generals = GeneralForms(values, ';', ',', path);
-      EXPECT_EQ(generals.text, ExpectedGeneral(values, ';', ','));
-      EXPECT_TRUE(generals.stayed_in_room);
+      ExpectTheWritersTexts(values, path);
     }
   }
 }
@@ -136,12 +141,7 @@ TEST_P(BulkWriters, MatchTheWritersOnEdgesInWholeChunks) {
   const std::vector<Single> edges = FromBits(kEdges);
   std::vector<Single> values;
   for (std::size_t i = 0; i < 2 * 512 + 37; ++i) values.push_back(edges[i % edges.size()]);
-  const Written defaults = DefaultForms(values, path);
-  EXPECT_EQ(defaults.text, ExpectedDefault(values));
-  EXPECT_TRUE(defaults.stayed_in_room);
-  const Written generals = GeneralForms(values, ';', ',', path);
-  EXPECT_EQ(generals.text, ExpectedGeneral(values, ';', ','));
-  EXPECT_TRUE(generals.stayed_in_room);
+  ExpectTheWritersTexts(values, path);
 }
 
 // A large sample of every kind of pattern, finite or not, both separators, a line end between.
