@@ -88,14 +88,11 @@ struct TenDigits {
   // d2..d9 as characters.
   std::uint64_t RestText() const { return rest + kAsciiZeros; }
 
-  // How many digits are left once the trailing zeros go, at least one (zero keeps its d0):
-  // d0, then d1 if it or any digit after it is nonzero, then d2..d9 up to the highest nonzero
-  // byte of `rest`. rest << 1 | 1, never zero as d9 < 128, has one bit more than `rest`, or
-  // just the one when `rest` is zero. `pair` is d0 d1 as characters, d1's value in bits 8..11.
-  int Significant(std::uint64_t pair) const {
-    const auto bit_width = static_cast<unsigned>(std::bit_width(rest << 1 | 1));
-    const bool d1_on = (rest | (pair & 0x0F00)) != 0;
-    return 1 + static_cast<int>(d1_on) + static_cast<int>((bit_width + 6) / 8);
+  // The word whose highest set bit places the last nonzero digit of d1..d9
+  // (GeneralLayout::ends): every digit is below 16, so shifted up four bits d9 still fits, and
+  // d1 + 1, never zero, goes below d2.
+  std::uint64_t SignificantScan(std::uint32_t units_plus_one) const {
+    return rest << 4 | units_plus_one;
   }
 
   std::uint32_t leading;
@@ -149,32 +146,29 @@ char* WriteDefault(char* out, const Decimal& d) {
 
 // The general form is defined as edits of the default form; this builds the edited result
 // straight from the shared digits, which gives the same text without the detour. What depends
-// on the exponent comes from its layout (text_tables.h), so that no branch does: a '-' that the
-// number overwrites for a positive value, then four overlapping words, each of which rewrites
-// the bytes it shares with the ones before with the same or the final characters. The one
-// separator goes into the one word of the number whose bytes it splits, by two masks and a
-// shift on 64 bits. Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that
-// the Decimal stays in registers.
+// on the exponent comes from its layout (text_tables.h), so that no branch does: d2..d9 twice,
+// the front word with the digits before the separator, the separator alone and the suffix,
+// each store rewriting what it shares with the ones before with the same or the final
+// characters. Of the words only the front one is computed per exponent, in four operations,
+// so that few values are live at once and g++ keeps them all in caller-saved registers.
+// Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
+// in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
 [[gnu::always_inline]] inline char* WriteGeneralNumber(char* start, const Decimal& d,
                                                        char separator) {
   const TenDigits digits(d.significand);
   const detail::GeneralLayout& layout = detail::kGeneralLayouts[ExponentIndex(d.exponent)];
+  const detail::DigitPair& pair = detail::kDigitPairs[digits.leading];
   const std::uint64_t rest = digits.RestText();
-  const std::uint64_t pair = detail::kDigitPairs[digits.leading];
-  const std::uint64_t leading = pair | rest << 16;
-  Store(start, leading);
   Store(start + layout.rest_at, rest);
-  const std::uint64_t into =
-      (leading ^ ((leading ^ rest) & layout.inserts_into_rest)) * layout.lead_factor;
-  // The bytes from the separator's on, each moved one up: into + moving * (256 - 1).
-  const std::uint64_t moving = into & (0 - layout.separator_factor);
-  Store(start + layout.inserted_at,
-        (into + moving * 255) |
-            (std::uint64_t{static_cast<unsigned char>(separator)} * layout.separator_factor |
-             layout.zeros));
-  const detail::GeneralLayout::Ends& ends =
-      layout.ends[static_cast<std::size_t>(digits.Significant(pair))];
+  Store(start + layout.rest_again_at, rest);
+  const std::uint64_t leading = pair.text | rest << 16;
+  Store(start, (leading + (leading & layout.moving) * layout.move_factor) | layout.zeros);
+  start[layout.separator_at] = separator;
+  // The scanned word is never zero, which the builtin, unlike std::countl_zero, may assume.
+  const auto scan = static_cast<std::size_t>(
+      static_cast<unsigned>(__builtin_clzll(digits.SignificantScan(pair.units_plus_one))) ^ 63u);
+  const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
         (static_cast<std::uint32_t>(rest) & layout.keeps_rest) | layout.suffix);
   return start + ends.length;
