@@ -146,11 +146,12 @@ char* WriteDefault(char* out, const Decimal& d) {
 
 // The general form is defined as edits of the default form; this builds the edited result
 // straight from the shared digits, which gives the same text without the detour. What depends
-// on the exponent comes from its layout (text_tables.h), so that no branch does: d2..d9 twice,
-// the front word with the digits before the separator, the separator alone and the suffix,
-// each store rewriting what it shares with the ones before with the same or the final
-// characters. Of the words only the front one is computed per exponent, in four operations,
-// so that few values are live at once and g++ keeps them all in caller-saved registers.
+// on the exponent comes from its layout (text_tables.h), so that no branch does: d2..d9, the
+// front word with the digits before the separator, the separator alone and the suffix, each
+// store rewriting what it shares with the ones before with the same or the final characters.
+// Of the words only the front one is computed per exponent, in four operations, so that few
+// values are live at once and g++ keeps them all in caller-saved registers; and every store
+// counts, as a reader of the text right after waits on each one that covers what it reads.
 // Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
 // in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
@@ -161,7 +162,6 @@ char* WriteDefault(char* out, const Decimal& d) {
   const detail::DigitPair& pair = detail::kDigitPairs[digits.leading];
   const std::uint64_t rest = digits.RestText();
   Store(start + layout.rest_at, rest);
-  Store(start + layout.rest_again_at, rest);
   const std::uint64_t leading = pair.text | rest << 16;
   Store(start, (leading + (leading & layout.moving) * layout.move_factor) | layout.zeros);
   start[layout.separator_at] = separator;
@@ -170,7 +170,7 @@ char* WriteDefault(char* out, const Decimal& d) {
       static_cast<unsigned>(__builtin_clzll(digits.SignificantScan(pair.units_plus_one))) ^ 63u);
   const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
-        (static_cast<std::uint32_t>(rest) & layout.keeps_rest) | layout.suffix);
+        static_cast<std::uint32_t>((Uint128{rest} * layout.rest_factor) >> 64) | layout.suffix);
   return start + ends.length;
 }
 

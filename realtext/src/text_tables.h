@@ -73,31 +73,33 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
 // The writer does not edit: it builds the result straight from the digits with overlapping
 // stores, the same for every exponent but for the numbers below, one layout per decimal
 // exponent E. Let V be the word "d0..d7" and R the word "d2..d9". In order, the stores are: R
-// at rest_at, R again at rest_again_at, V with some of its bytes moved up (the front word) at
-// 0, the separator alone at separator_at, and the suffix. Each later one rewrites the bytes it
-// shares with the ones before with the same or the final characters:
+// at rest_at, V with some of its bytes moved up (the front word) at 0, the separator alone at
+// separator_at, and the suffix's word. Each later one rewrites the bytes it shares with the
+// ones before with the same or the final characters:
 //
-//   class                     | R at, R again at | front word                  | separator at
-//   --------------------------+------------------+-----------------------------+-------------
-//   E = 0, exponent notation  | 3, 3             | d0 _ d1..d6                 | 1
-//   1 <= E <= 6               | 3, 3             | d0..dE _ d(E+1)..d6         | E + 1
-//   E = 7                     | 3, 3             | V                           | 8
-//   E = 8, 9                  | 3, 2             | V                           | E + 1
-//   -5 <= E <= -1             | 3 - E, 3 - E     | "0" _ (-E - 1 zeros) d0 d1..| 1
+//   class                     | R at  | front word                     | separator at
+//   --------------------------+-------+--------------------------------+-------------
+//   E = 0, exponent notation  | 3     | d0 _ d1..d6                    | 1
+//   1 <= E <= 6               | 3     | d0..dE _ d(E+1)..d6            | E + 1
+//   E = 7                     | 3     | V                              | 8
+//   E = 8, 9                  | 2     | V                              | E + 1
+//   -5 <= E <= -1             | 3 - E | "0" _ (-E - 1 zeros) d0 d1 ... | 1
 //
 // R at 3 puts every digit after d1 one place up, where it goes once the separator is in front
-// of it, and the front word puts the digits before the separator back in place. For E = 8 and
-// 9, with more whole digits than the front word holds, R at 2 then puts d8 (and d9) back.
-// Only the front word is computed per exponent, and with no branch: V + (V & moving) *
+// of it, and the front word puts the digits before the separator back in place; for E = 8 and
+// 9, with more whole digits than the front word holds, R goes at 2, in place for the whole
+// digits. Only the front word is computed per exponent, and with no branch: V + (V & moving) *
 // move_factor | zeros, which for the moved bytes is V's byte shifted up one place (factor 255,
 // each moved byte counted 256 times less once), for E < 0 all of V shifted up -E + 1 places,
-// and for E >= 7 V itself. The separator goes last, so the front word needs no room made for
-// it but a byte the separator overwrites. The suffix goes last: right after the number in
-// exponent notation, past the end at 12 for 0 <= E <= 9 (at most 11 characters, zeros written
-// there), and over R's first four characters for E < 0, where the text can fill all 16 bytes.
-// No store goes past kMaxGeneralFormLength, counting the sign before the number.
-// Aligned to its size, a power of two, so that an entry's address is the exponent's index
-// shifted; the room past the fields is never read.
+// and for E >= 7 V itself. The separator goes after it, so the front word needs no room made
+// for it but a byte the separator overwrites.
+//
+// The suffix's word goes last and is the suffix ORed with four bytes of R picked by a multiply,
+// the high word of R * rest_factor: right after the number with no bytes of R in exponent
+// notation; for E = 8 at 10 with d9 (R shifted down seven bytes), the one digit that R at 2
+// leaves out; for E < 0, where the text can fill all 16 bytes, over the last four bytes of R,
+// rewriting them; and past the end at 12, zeros, for the other positional exponents (at most 11
+// characters). No store goes past kMaxGeneralFormLength, counting the sign before the number.
 struct alignas(256) GeneralLayout {
   // By the bit scan of the significant digits (edit 2): the length of the text without its
   // sign, and where the suffix's word goes. The scan is of the word of d2..d9's values, one
@@ -116,14 +118,13 @@ struct alignas(256) GeneralLayout {
   // '0' in the bytes of the front word before d0 other than the separator's (E < 0; 0
   // otherwise).
   std::uint64_t zeros;
+  // 256^(8 - n) to put R's bytes from n on in the suffix's word: 2^32 (its last four bytes) for
+  // E < 0, 2^8 (d9) for E = 8, and 0, none, otherwise.
+  std::uint64_t rest_factor;
   // Edit 4: the tightened exponent, "E", a '-' for E < 0 and the magnitude without a leading
   // zero, in the last store; 0 in positional notation, which has none.
   std::uint32_t suffix;
-  // All ones for E < 0, where the last store goes over R's first four characters and must
-  // write them back; 0 otherwise.
-  std::uint32_t keeps_rest;
   std::uint8_t rest_at;
-  std::uint8_t rest_again_at;
   std::uint8_t separator_at;
 };
 
@@ -144,8 +145,15 @@ inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
       layout.moving = ~((std::uint64_t{1} << (8 * whole)) - 1);
       layout.move_factor = 255;
     }
-    layout.rest_at = static_cast<std::uint8_t>(3 + lead);
-    layout.rest_again_at = static_cast<std::uint8_t>(whole >= 9 ? 2 : 3 + lead);
+    layout.rest_at = static_cast<std::uint8_t>(whole >= 9 ? 2 : 3 + lead);
+    int suffix_at = 12;
+    if (lead > 0) {
+      layout.rest_factor = std::uint64_t{1} << 32;
+      suffix_at = layout.rest_at + 4;
+    } else if (whole == 9) {
+      layout.rest_factor = std::uint64_t{1} << 8;
+      suffix_at = 10;
+    }
     layout.separator_at = static_cast<std::uint8_t>(lead > 0 ? 1 : whole);
     int suffix_length = 0;
     if (!positional) {
@@ -157,15 +165,12 @@ inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
       suffix |= ('0' + magnitude % 10) << (8 * suffix_length++);
       layout.suffix = suffix;
     }
-    if (lead > 0) layout.keeps_rest = 0xFFFF'FFFFu;
     for (std::size_t scan = 0; scan < layout.ends.size(); ++scan) {
       const int significant = scan == 0 ? 1 : scan < 4 ? 2 : static_cast<int>(scan + 4) / 8 + 2;
       const int through_last = lead + significant;
       const int number = through_last > whole ? through_last + 1 : whole;
       layout.ends[scan].length = static_cast<std::uint8_t>(number + suffix_length);
-      layout.ends[scan].suffix_at = static_cast<std::uint8_t>(!positional ? number
-                                                              : lead > 0  ? layout.rest_at
-                                                                          : 12);
+      layout.ends[scan].suffix_at = static_cast<std::uint8_t>(positional ? suffix_at : number);
     }
   }
   return layouts;
