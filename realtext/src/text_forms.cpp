@@ -89,15 +89,33 @@ struct TenDigits {
   std::uint64_t RestText() const { return rest + kAsciiZeros; }
 
   // The word whose highest set bit places the last nonzero digit of d1..d9
-  // (GeneralLayout::ends): every digit is below 16, so shifted up four bits d9 still fits, and
-  // d1 + 1, never zero, goes below d2.
-  std::uint64_t SignificantScan(std::uint32_t units_plus_one) const {
-    return rest << 4 | units_plus_one;
-  }
+  // (GeneralLayout::ends): every digit is below 16, so shifted up three bits d9 still fits, and
+  // below d2 goes 2 if d1 is nonzero, else 1, so that the word is never zero. A multiply and an
+  // add, where a shift and an OR would be, so that g++ makes one LEA of it.
+  std::uint64_t SignificantScan(std::uint32_t d1_mark) const { return rest * 8 + d1_mark; }
 
   std::uint32_t leading;
   std::uint64_t rest;
 };
+
+// The place of the highest set bit of a word that is not zero. On x86 it is LZCNT, one cycle
+// where BSR takes four on the processors measured, and on the first step of the count of
+// significant digits that is the general form's longest chain. A processor without LZCNT runs
+// the same bytes as BSR (the prefix that makes it LZCNT is ignored there), which gives the place
+// itself where LZCNT gives 63 minus it, so the two are told apart by what the instruction gives
+// for 1 (63 or 0), computed from a constant, beside the data's chain, and XORed in; nothing is
+// detected or kept between calls.
+inline std::size_t HighestBit(std::uint64_t word) {
+#if defined(__x86_64__)
+  std::uint64_t zeros;
+  std::uint64_t zeros_of_one;
+  asm("lzcnt %1, %0" : "=r"(zeros) : "rm"(word) : "cc");
+  asm("lzcnt %1, %0" : "=r"(zeros_of_one) : "r"(std::uint64_t{1}) : "cc");
+  return static_cast<std::size_t>(zeros ^ zeros_of_one);
+#else
+  return static_cast<std::size_t>(__builtin_clzll(word) ^ 63);
+#endif
+}
 
 // The writers assemble several characters in one word, the first character in its lowest byte
 // (as the tables lay them out), and store the word whole. That lowest byte goes first in memory
@@ -165,9 +183,7 @@ char* WriteDefault(char* out, const Decimal& d) {
   const std::uint64_t leading = pair.text | rest << 16;
   Store(start, (leading + (leading & layout.moving) * layout.move_factor) | layout.zeros);
   start[layout.separator_at] = separator;
-  // The scanned word is never zero, which the builtin, unlike std::countl_zero, may assume.
-  const auto scan = static_cast<std::size_t>(
-      static_cast<unsigned>(__builtin_clzll(digits.SignificantScan(pair.units_plus_one))) ^ 63u);
+  const std::size_t scan = HighestBit(digits.SignificantScan(pair.d1_mark));
   const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
         static_cast<std::uint32_t>((Uint128{rest} * layout.rest_factor) >> 64) | layout.suffix);

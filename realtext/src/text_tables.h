@@ -21,19 +21,20 @@ constexpr std::size_t ExponentIndex(int exponent) {
   return static_cast<std::size_t>(exponent - kSmallestDecimalExponent);
 }
 
-// "00" "01" ... "99", the tens digit in the low byte, and the units digit plus one: the general
-// form counts its significant digits from a bit scan that must see d1 when it is nonzero and
-// must never see an empty word (see GeneralLayout::ends), and 1..10 fit below d2's nibble.
+// "00" "01" ... "99", the tens digit in the low byte, and a mark of whether the units digit is
+// nonzero, 2 if it is and 1 if not: the general form counts its significant digits from a bit
+// scan that must see d1 when it is nonzero and must never see an empty word (see
+// GeneralLayout::ends).
 struct DigitPair {
   std::uint16_t text;
-  std::uint8_t units_plus_one;
+  std::uint8_t d1_mark;
 };
 
 inline constexpr std::array<DigitPair, 100> kDigitPairs = [] {
   std::array<DigitPair, 100> pairs{};
   for (std::uint32_t i = 0; i < 100; ++i) {
     pairs[i].text = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
-    pairs[i].units_plus_one = static_cast<std::uint8_t>(i % 10 + 1);
+    pairs[i].d1_mark = i % 10 != 0 ? 2 : 1;
   }
   return pairs;
 }();
@@ -103,9 +104,10 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
 struct alignas(256) GeneralLayout {
   // By the bit scan of the significant digits (edit 2): the length of the text without its
   // sign, and where the suffix's word goes. The scan is of the word of d2..d9's values, one
-  // per byte, shifted up four bits, with d1 + 1 in its low four bits: its highest set bit is
-  // 0 when d1..d9 are all zero (one significant digit), 1..3 when d1 is the last nonzero digit
-  // (two), and 8k + 4..8k + 7 when d(k+2) is (k + 3). The other places never come up.
+  // per byte, shifted up three bits, with 2 below them if d1 is nonzero and 1 if not: its
+  // highest set bit is 0 when d1..d9 are all zero (one significant digit), 1 when d1 is the
+  // last nonzero digit (two), and 8k + 3..8k + 6 when d(k+2) is (k + 3). The other places never
+  // come up.
   struct Ends {
     std::uint8_t length;
     std::uint8_t suffix_at;
@@ -166,7 +168,7 @@ inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
       layout.suffix = suffix;
     }
     for (std::size_t scan = 0; scan < layout.ends.size(); ++scan) {
-      const int significant = scan == 0 ? 1 : scan < 4 ? 2 : static_cast<int>(scan + 4) / 8 + 2;
+      const int significant = scan == 0 ? 1 : scan < 3 ? 2 : static_cast<int>(scan + 5) / 8 + 2;
       const int through_last = lead + significant;
       const int number = through_last > whole ? through_last + 1 : whole;
       layout.ends[scan].length = static_cast<std::uint8_t>(number + suffix_length);
