@@ -110,7 +110,8 @@ inline std::size_t HighestBit(std::uint64_t word) {
   std::uint64_t zeros;
   std::uint64_t zeros_of_one;
   asm("lzcnt %1, %0" : "=r"(zeros) : "rm"(word) : "cc");
-  asm("lzcnt %1, %0" : "=r"(zeros_of_one) : "r"(std::uint64_t{1}) : "cc");
+  static constexpr std::uint64_t kOne = 1;
+  asm("lzcnt %1, %0" : "=r"(zeros_of_one) : "m"(kOne) : "cc");
   return static_cast<std::size_t>(zeros ^ zeros_of_one);
 #else
   return static_cast<std::size_t>(__builtin_clzll(word) ^ 63);
