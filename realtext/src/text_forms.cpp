@@ -98,23 +98,31 @@ struct TenDigits {
   std::uint64_t rest;
 };
 
-// The place of the highest set bit of a word that is not zero. On x86 it is LZCNT, one cycle
-// where BSR takes four on the processors measured, and on the first step of the count of
-// significant digits that is the general form's longest chain. A processor without LZCNT runs
-// the same bytes as BSR (the prefix that makes it LZCNT is ignored there), which gives the place
-// itself where LZCNT gives 63 minus it, so the two are told apart by what the instruction gives
-// for 1 (63 or 0), computed from a constant, beside the data's chain, and XORed in; nothing is
-// detected or kept between calls.
-inline std::size_t HighestBit(std::uint64_t word) {
+// The count of significant digits starts from the highest set bit b of a word that is not
+// zero, the first step of the general form's longest chain. On x86 it is found by LZCNT, one
+// cycle where BSR takes four on the processors measured, which gives 63 - b, the order of the
+// layout's lengths (GeneralLayout::ends). A processor without LZCNT runs the same bytes as BSR
+// (the prefix that makes it LZCNT is ignored there), which gives b itself: what the instruction
+// gives for 1, 63 or 0, tells the two apart, and the writers for BSR's reading, out of the
+// common path, turn b around. Nothing is detected or kept between calls.
+inline std::size_t ScanHighestBit(std::uint64_t word) {
 #if defined(__x86_64__)
-  std::uint64_t zeros;
-  std::uint64_t zeros_of_one;
-  asm("lzcnt %1, %0" : "=r"(zeros) : "rm"(word) : "cc");
-  static constexpr std::uint64_t kOne = 1;
-  asm("lzcnt %1, %0" : "=r"(zeros_of_one) : "m"(kOne) : "cc");
-  return static_cast<std::size_t>(zeros ^ zeros_of_one);
+  std::uint64_t scan;
+  asm("lzcnt %1, %0" : "=r"(scan) : "rm"(word) : "cc");
+  return static_cast<std::size_t>(scan);
 #else
-  return static_cast<std::size_t>(__builtin_clzll(word) ^ 63);
+  return static_cast<std::size_t>(__builtin_clzll(word));
+#endif
+}
+
+inline bool ScanReadsAsBsr() {
+#if defined(__x86_64__)
+  static constexpr std::uint64_t kOne = 1;
+  std::uint64_t of_one;
+  asm("lzcnt %1, %0" : "=r"(of_one) : "m"(kOne) : "cc");
+  return of_one == 0;
+#else
+  return false;
 #endif
 }
 
@@ -174,6 +182,7 @@ char* WriteDefault(char* out, const Decimal& d) {
 // Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
 // in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
+template <bool kScanReadsAsBsr>
 [[gnu::always_inline]] inline char* WriteGeneralNumber(char* start, const Decimal& d,
                                                        char separator) {
   const TenDigits digits(d.significand);
@@ -184,7 +193,8 @@ char* WriteDefault(char* out, const Decimal& d) {
   const std::uint64_t leading = pair.text | rest << 16;
   Store(start, (leading + (leading & layout.moving) * layout.move_factor) | layout.zeros);
   start[layout.separator_at] = separator;
-  const std::size_t scan = HighestBit(digits.SignificantScan(pair.d1_mark));
+  const std::size_t scan =
+      ScanHighestBit(digits.SignificantScan(pair.d1_mark)) ^ (kScanReadsAsBsr ? 63 : 0);
   const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
         static_cast<std::uint32_t>((Uint128{rest} * layout.rest_factor) >> 64) | layout.suffix);
@@ -198,10 +208,11 @@ char* WriteDefault(char* out, const Decimal& d) {
   return WriteDefault(out, detail::RoundToTenDigits(bits));
 }
 
+template <bool kScanReadsAsBsr>
 [[gnu::noinline]] char* WriteGeneralNearHalf(char* out, std::uint32_t bits, char separator) {
   const Decimal d = detail::RoundToTenDigits(bits);
   out[0] = '-';
-  return WriteGeneralNumber(out + (d.negative ? 1 : 0), d, separator);
+  return WriteGeneralNumber<kScanReadsAsBsr>(out + (d.negative ? 1 : 0), d, separator);
 }
 
 char* WriteDefault(char* out, std::uint32_t bits) {
@@ -214,7 +225,8 @@ char* WriteDefault(char* out, std::uint32_t bits) {
 // The '-' goes first, where the number overwrites it for a positive value, and the start of
 // the number is settled from the sign bit, before the rounding and the digits, so that neither
 // the sign nor `out` is kept beside them.
-[[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits, char separator) {
+template <bool kScanReadsAsBsr>
+[[gnu::always_inline]] inline char* WriteGeneralFor(char* out, std::uint32_t bits, char separator) {
   out[0] = '-';
   char* const start = out + (bits >> 31);
   if (const std::optional<Decimal> d = detail::RoundClearOfHalf(bits)) [[likely]] {
@@ -222,9 +234,21 @@ char* WriteDefault(char* out, std::uint32_t bits) {
       Store(out, NonFiniteGeneral(*d));
       return out + (d->kind == Decimal::Kind::NaN ? 3 : 4);
     }
-    return WriteGeneralNumber(start, *d, separator);
+    return WriteGeneralNumber<kScanReadsAsBsr>(start, *d, separator);
   }
-  return WriteGeneralNearHalf(out, bits, separator);
+  return WriteGeneralNearHalf<kScanReadsAsBsr>(out, bits, separator);
+}
+
+[[gnu::noinline]] char* WriteGeneralOnBsr(char* out, std::uint32_t bits, char separator) {
+  return WriteGeneralFor<true>(out, bits, separator);
+}
+
+// The one branch on the processor, always the same way on one, so that the common path's scan
+// needs no turning around.
+[[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits, char separator) {
+  if (ScanReadsAsBsr()) [[unlikely]]
+    return WriteGeneralOnBsr(out, bits, separator);
+  return WriteGeneralFor<false>(out, bits, separator);
 }
 
 }  // namespace

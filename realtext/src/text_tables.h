@@ -107,7 +107,7 @@ struct alignas(256) GeneralLayout {
   // per byte, shifted up three bits, with 2 below them if d1 is nonzero and 1 if not: its
   // highest set bit is 0 when d1..d9 are all zero (one significant digit), 1 when d1 is the
   // last nonzero digit (two), and 8k + 3..8k + 6 when d(k+2) is (k + 3). The other places never
-  // come up.
+  // come up. The entry for place b is at 63 - b, the count of leading zeros that LZCNT gives.
   struct Ends {
     std::uint8_t length;
     std::uint8_t suffix_at;
@@ -167,12 +167,13 @@ inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
       suffix |= ('0' + magnitude % 10) << (8 * suffix_length++);
       layout.suffix = suffix;
     }
-    for (std::size_t scan = 0; scan < layout.ends.size(); ++scan) {
-      const int significant = scan == 0 ? 1 : scan < 3 ? 2 : static_cast<int>(scan + 5) / 8 + 2;
+    for (std::size_t place = 0; place < layout.ends.size(); ++place) {
+      const int significant = place == 0 ? 1 : place < 3 ? 2 : static_cast<int>(place + 5) / 8 + 2;
       const int through_last = lead + significant;
       const int number = through_last > whole ? through_last + 1 : whole;
-      layout.ends[scan].length = static_cast<std::uint8_t>(number + suffix_length);
-      layout.ends[scan].suffix_at = static_cast<std::uint8_t>(positional ? suffix_at : number);
+      GeneralLayout::Ends& ends = layout.ends[63 - place];
+      ends.length = static_cast<std::uint8_t>(number + suffix_length);
+      ends.suffix_at = static_cast<std::uint8_t>(positional ? suffix_at : number);
     }
   }
   return layouts;
