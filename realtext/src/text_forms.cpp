@@ -239,16 +239,18 @@ template <bool kScanReadsAsBsr>
   return WriteGeneralNearHalf<kScanReadsAsBsr>(out, bits, separator);
 }
 
-[[gnu::noinline]] char* WriteGeneralOnBsr(char* out, std::uint32_t bits, char separator) {
-  return WriteGeneralFor<true>(out, bits, separator);
+[[gnu::noinline]] char* WriteGeneralOnBsr(char* out, std::uint32_t bits,
+                                          const TFormatSettings& settings) {
+  return WriteGeneralFor<true>(out, bits, settings.DecimalSeparator);
 }
 
 // The one branch on the processor, always the same way on one, so that the common path's scan
 // needs no turning around.
-[[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits, char separator) {
+[[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits,
+                                                 const TFormatSettings& settings) {
   if (ScanReadsAsBsr()) [[unlikely]]
-    return WriteGeneralOnBsr(out, bits, separator);
-  return WriteGeneralFor<false>(out, bits, separator);
+    return WriteGeneralOnBsr(out, bits, settings);
+  return WriteGeneralFor<false>(out, bits, settings.DecimalSeparator);
 }
 
 }  // namespace
@@ -262,7 +264,7 @@ std::string str_real_bits(std::uint32_t bits) {
 
 std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings) {
   std::array<char, kMaxGeneralFormLength> out;
-  return std::string(out.data(), WriteGeneral(out.data(), bits, settings.DecimalSeparator));
+  return std::string(out.data(), WriteGeneral(out.data(), bits, settings));
 }
 
 std::string str_real(Single value) { return str_real_bits(std::bit_cast<std::uint32_t>(value)); }
@@ -278,7 +280,7 @@ char* str_real_to(char* out, Single value) {
 }
 
 char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings) {
-  return WriteGeneral(out, std::bit_cast<std::uint32_t>(value), settings.DecimalSeparator);
+  return WriteGeneral(out, std::bit_cast<std::uint32_t>(value), settings);
 }
 
 }  // namespace realtext
