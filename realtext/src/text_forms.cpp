@@ -88,19 +88,43 @@ struct TenDigits {
   // d2..d9 as characters.
   std::uint64_t RestText() const { return rest + kAsciiZeros; }
 
-  // How many digits are left once the trailing zeros go, at least one (zero keeps its d0):
-  // d0, then d1 if it or any digit after it is nonzero, then d2..d9 up to the highest nonzero
-  // byte of `rest`. rest << 1 | 1, never zero as d9 < 128, has one bit more than `rest`, or
-  // just the one when `rest` is zero. `pair` is d0 d1 as characters, d1's value in bits 8..11.
-  int Significant(std::uint64_t pair) const {
-    const auto bit_width = static_cast<unsigned>(std::bit_width(rest << 1 | 1));
-    const bool d1_on = (rest | (pair & 0x0F00)) != 0;
-    return 1 + static_cast<int>(d1_on) + static_cast<int>((bit_width + 6) / 8);
-  }
+  // The word whose highest set bit places the last nonzero digit of d1..d9
+  // (GeneralLayout::ends): every digit is below 16, so shifted up three bits d9 still fits, and
+  // below d2 goes 2 if d1 is nonzero, else 1, so that the word is never zero. A multiply and an
+  // add, where a shift and an OR would be, so that g++ makes one LEA of it.
+  std::uint64_t SignificantScan(std::uint32_t d1_mark) const { return rest * 8 + d1_mark; }
 
   std::uint32_t leading;
   std::uint64_t rest;
 };
+
+// The count of significant digits starts from the highest set bit b of a word that is not
+// zero, the first step of the general form's longest chain. On x86 it is found by LZCNT, one
+// cycle where BSR takes four on the processors measured, which gives 63 - b, the order of the
+// layout's lengths (GeneralLayout::ends). A processor without LZCNT runs the same bytes as BSR
+// (the prefix that makes it LZCNT is ignored there), which gives b itself: what the instruction
+// gives for 1, 63 or 0, tells the two apart, and the writers for BSR's reading, out of the
+// common path, turn b around. Nothing is detected or kept between calls.
+inline std::size_t ScanHighestBit(std::uint64_t word) {
+#if defined(__x86_64__)
+  std::uint64_t scan;
+  asm("lzcnt %1, %0" : "=r"(scan) : "rm"(word) : "cc");
+  return static_cast<std::size_t>(scan);
+#else
+  return static_cast<std::size_t>(__builtin_clzll(word));
+#endif
+}
+
+inline bool ScanReadsAsBsr() {
+#if defined(__x86_64__)
+  static constexpr std::uint64_t kOne = 1;
+  std::uint64_t of_one;
+  asm("lzcnt %1, %0" : "=r"(of_one) : "m"(kOne) : "cc");
+  return of_one == 0;
+#else
+  return false;
+#endif
+}
 
 // The writers assemble several characters in one word, the first character in its lowest byte
 // (as the tables lay them out), and store the word whole. That lowest byte goes first in memory
@@ -149,34 +173,31 @@ char* WriteDefault(char* out, const Decimal& d) {
 
 // The general form is defined as edits of the default form; this builds the edited result
 // straight from the shared digits, which gives the same text without the detour. What depends
-// on the exponent comes from its layout (text_tables.h), so that no branch does: a '-' that the
-// number overwrites for a positive value, then four overlapping words, each of which rewrites
-// the bytes it shares with the ones before with the same or the final characters. The one
-// separator goes into the one word of the number whose bytes it splits, by two masks and a
-// shift on 64 bits. Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that
-// the Decimal stays in registers.
+// on the exponent comes from its layout (text_tables.h), so that no branch does: d2..d9, the
+// front word with the digits before the separator, the separator alone and the suffix, each
+// store rewriting what it shares with the ones before with the same or the final characters.
+// Of the words only the front one is computed per exponent, in four operations, so that few
+// values are live at once and g++ keeps them all in caller-saved registers; and every store
+// counts, as a reader of the text right after waits on each one that covers what it reads.
+// Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
+// in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
+template <bool kScanReadsAsBsr>
 [[gnu::always_inline]] inline char* WriteGeneralNumber(char* start, const Decimal& d,
                                                        char separator) {
   const TenDigits digits(d.significand);
   const detail::GeneralLayout& layout = detail::kGeneralLayouts[ExponentIndex(d.exponent)];
+  const detail::DigitPair& pair = detail::kDigitPairs[digits.leading];
   const std::uint64_t rest = digits.RestText();
-  const std::uint64_t pair = detail::kDigitPairs[digits.leading];
-  const std::uint64_t leading = pair | rest << 16;
-  Store(start, leading);
   Store(start + layout.rest_at, rest);
-  const std::uint64_t into =
-      (leading ^ ((leading ^ rest) & layout.inserts_into_rest)) * layout.lead_factor;
-  // The bytes from the separator's on, each moved one up: into + moving * (256 - 1).
-  const std::uint64_t moving = into & (0 - layout.separator_factor);
-  Store(start + layout.inserted_at,
-        (into + moving * 255) |
-            (std::uint64_t{static_cast<unsigned char>(separator)} * layout.separator_factor |
-             layout.zeros));
-  const detail::GeneralLayout::Ends& ends =
-      layout.ends[static_cast<std::size_t>(digits.Significant(pair))];
+  const std::uint64_t leading = pair.text | rest << 16;
+  Store(start, (leading + (leading & layout.moving) * layout.move_factor) | layout.zeros);
+  start[layout.separator_at] = separator;
+  const std::size_t scan =
+      ScanHighestBit(digits.SignificantScan(pair.d1_mark)) ^ (kScanReadsAsBsr ? 63 : 0);
+  const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
-        (static_cast<std::uint32_t>(rest) & layout.keeps_rest) | layout.suffix);
+        static_cast<std::uint32_t>((Uint128{rest} * layout.rest_factor) >> 64) | layout.suffix);
   return start + ends.length;
 }
 
@@ -187,10 +208,11 @@ char* WriteDefault(char* out, const Decimal& d) {
   return WriteDefault(out, detail::RoundToTenDigits(bits));
 }
 
+template <bool kScanReadsAsBsr>
 [[gnu::noinline]] char* WriteGeneralNearHalf(char* out, std::uint32_t bits, char separator) {
   const Decimal d = detail::RoundToTenDigits(bits);
   out[0] = '-';
-  return WriteGeneralNumber(out + (d.negative ? 1 : 0), d, separator);
+  return WriteGeneralNumber<kScanReadsAsBsr>(out + (d.negative ? 1 : 0), d, separator);
 }
 
 char* WriteDefault(char* out, std::uint32_t bits) {
@@ -203,7 +225,8 @@ char* WriteDefault(char* out, std::uint32_t bits) {
 // The '-' goes first, where the number overwrites it for a positive value, and the start of
 // the number is settled from the sign bit, before the rounding and the digits, so that neither
 // the sign nor `out` is kept beside them.
-[[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits, char separator) {
+template <bool kScanReadsAsBsr>
+[[gnu::always_inline]] inline char* WriteGeneralFor(char* out, std::uint32_t bits, char separator) {
   out[0] = '-';
   char* const start = out + (bits >> 31);
   if (const std::optional<Decimal> d = detail::RoundClearOfHalf(bits)) [[likely]] {
@@ -211,9 +234,23 @@ char* WriteDefault(char* out, std::uint32_t bits) {
       Store(out, NonFiniteGeneral(*d));
       return out + (d->kind == Decimal::Kind::NaN ? 3 : 4);
     }
-    return WriteGeneralNumber(start, *d, separator);
+    return WriteGeneralNumber<kScanReadsAsBsr>(start, *d, separator);
   }
-  return WriteGeneralNearHalf(out, bits, separator);
+  return WriteGeneralNearHalf<kScanReadsAsBsr>(out, bits, separator);
+}
+
+[[gnu::noinline]] char* WriteGeneralOnBsr(char* out, std::uint32_t bits,
+                                          const TFormatSettings& settings) {
+  return WriteGeneralFor<true>(out, bits, settings.DecimalSeparator);
+}
+
+// The one branch on the processor, always the same way on one, so that the common path's scan
+// needs no turning around.
+[[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits,
+                                                 const TFormatSettings& settings) {
+  if (ScanReadsAsBsr()) [[unlikely]]
+    return WriteGeneralOnBsr(out, bits, settings);
+  return WriteGeneralFor<false>(out, bits, settings.DecimalSeparator);
 }
 
 }  // namespace
@@ -227,7 +264,7 @@ std::string str_real_bits(std::uint32_t bits) {
 
 std::string FloatToStr_bits(std::uint32_t bits, const TFormatSettings& settings) {
   std::array<char, kMaxGeneralFormLength> out;
-  return std::string(out.data(), WriteGeneral(out.data(), bits, settings.DecimalSeparator));
+  return std::string(out.data(), WriteGeneral(out.data(), bits, settings));
 }
 
 std::string str_real(Single value) { return str_real_bits(std::bit_cast<std::uint32_t>(value)); }
@@ -243,7 +280,7 @@ char* str_real_to(char* out, Single value) {
 }
 
 char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings) {
-  return WriteGeneral(out, std::bit_cast<std::uint32_t>(value), settings.DecimalSeparator);
+  return WriteGeneral(out, std::bit_cast<std::uint32_t>(value), settings);
 }
 
 }  // namespace realtext

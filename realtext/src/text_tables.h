@@ -21,11 +21,20 @@ constexpr std::size_t ExponentIndex(int exponent) {
   return static_cast<std::size_t>(exponent - kSmallestDecimalExponent);
 }
 
-// "00" "01" ... "99", the tens digit in the low byte.
-inline constexpr std::array<std::uint16_t, 100> kDigitPairs = [] {
-  std::array<std::uint16_t, 100> pairs{};
+// "00" "01" ... "99", the tens digit in the low byte, and a mark of whether the units digit is
+// nonzero, 2 if it is and 1 if not: the general form counts its significant digits from a bit
+// scan that must see d1 when it is nonzero and must never see an empty word (see
+// GeneralLayout::ends).
+struct DigitPair {
+  std::uint16_t text;
+  std::uint8_t d1_mark;
+};
+
+inline constexpr std::array<DigitPair, 100> kDigitPairs = [] {
+  std::array<DigitPair, 100> pairs{};
   for (std::uint32_t i = 0; i < 100; ++i) {
-    pairs[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+    pairs[i].text = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+    pairs[i].d1_mark = i % 10 != 0 ? 2 : 1;
   }
   return pairs;
 }();
@@ -62,77 +71,92 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
 //      "0.00003051757812");
 //   4. otherwise (exponent notation) the exponent is tightened: no '+', no leading zero of its
 //      magnitude ("E+20" -> "E20", "E-06" -> "E-6").
-// The writer does not edit: it builds the result straight from the digits with four
-// overlapping stores of whole words, the same for every exponent but for the numbers below, one
-// layout per decimal exponent E. Let P be "d0d1", R the word "d2..d9" and V the word "d0..d7"
-// (P, then R but its last two digits), S the separator, and let inserting S at byte k of a word
-// move the bytes from k on one up (the top one falls off) and put S at k. The stores, in order,
-// and the text each class of exponent ends up with (Z being -E - 1 zeros):
+// The writer does not edit: it builds the result straight from the digits with overlapping
+// stores, the same for every exponent but for the numbers below, one layout per decimal
+// exponent E. Let V be the word "d0..d7" and R the word "d2..d9". In order, the stores are: R
+// at rest_at, V with some of its bytes moved up (the front word) at 0, the separator alone at
+// separator_at, and the suffix's word. Each later one rewrites the bytes it shares with the
+// ones before with the same or the final characters:
 //
-//   class                    | V at 0 | R at    | the word with S inserted, at      | text
-//   -------------------------+--------+---------+-----------------------------------+-----------
-//   1 <= E <= 8              | d0 d1  | 3       | R with S at E - 1, at 2           | d0..dE S
-//   d(E+1)..d9 E = 9                    | d0 d1  | 3       | R, nothing inserted, at 2         |
-//   d0..d9 E = 0, exponent notation | (over) | 3       | V with S at 1, at 0               | d0 S
-//   d1..d9 -5 <= E <= -1            | (over) | 4 - E   | V shifted up -E bytes, S at 1, at 0 | 0 S
-//   Z d0..d9
+//   class                     | R at  | front word                     | separator at
+//   --------------------------+-------+--------------------------------+-------------
+//   E = 0, exponent notation  | 3     | d0 _ d1..d6                    | 1
+//   1 <= E <= 6               | 3     | d0..dE _ d(E+1)..d6            | E + 1
+//   E = 7                     | 3     | V                              | 8
+//   E = 8, 9                  | 2     | V                              | E + 1
+//   -5 <= E <= -1             | 3 - E | "0" _ (-E - 1 zeros) d0 d1 ... | 1
 //
-// R at 3 puts every digit after d1 one place up, where it goes once the separator is in
-// front of it; each later store rewrites the bytes it covers with the same or the final
-// characters, and the last digit past the inserted word's reach (d9 at 10, or what follows
-// byte 7 for -5 <= E <= 0) comes from R. The fourth store, the suffix, goes last: right after
-// the number in exponent notation, past the end at 12 for 0 <= E <= 9 (at most 11 characters),
-// and over R's first four characters for E < 0, where the text can fill all 16 bytes.
-struct GeneralLayout {
-  // Multiplies V before the insertion: 256^(-E) for -5 <= E <= -1, which moves d0 past the
-  // bytes of "0" and the zeros (the insertion at 1 then moves it one more, past S); 1 otherwise.
-  std::uint64_t lead_factor;
-  // '0' in the bytes of the inserted word before d0 other than S's (E < 0; 0 otherwise).
-  std::uint64_t zeros;
-  // 256^k for an insertion at byte k, 0 when nothing is inserted (E = 9). The bytes below k,
-  // which stay, are then separator_factor - 1: all of them when there is no insertion.
-  std::uint64_t separator_factor;
-  // All ones where R is the word the separator goes into (1 <= E <= 9), 0 where V is.
-  std::uint64_t inserts_into_rest;
-  // Edit 4: the tightened exponent, "E", a '-' for E < 0 and the magnitude without a leading
-  // zero, in the last store; 0 in positional notation, which has none.
-  std::uint32_t suffix;
-  // All ones for E < 0, where the last store goes over R's first four characters and must
-  // write them back; 0 otherwise.
-  std::uint32_t keeps_rest;
-  // Where R goes and where the word with the separator in it goes.
-  std::uint8_t rest_at;
-  std::uint8_t inserted_at;
-  // By the count of significant digits, 1..10 (edit 2): the length of the text without its
-  // sign, and where the suffix's word goes.
+// R at 3 puts every digit after d1 one place up, where it goes once the separator is in front
+// of it, and the front word puts the digits before the separator back in place; for E = 8 and
+// 9, with more whole digits than the front word holds, R goes at 2, in place for the whole
+// digits. Only the front word is computed per exponent, and with no branch: V + (V & moving) *
+// move_factor | zeros, which for the moved bytes is V's byte shifted up one place (factor 255,
+// each moved byte counted 256 times less once), for E < 0 all of V shifted up -E + 1 places,
+// and for E >= 7 V itself. The separator goes after it, so the front word needs no room made
+// for it but a byte the separator overwrites.
+//
+// The suffix's word goes last and is the suffix ORed with four bytes of R picked by a multiply,
+// the high word of R * rest_factor: right after the number with no bytes of R in exponent
+// notation; for E = 8 at 10 with d9 (R shifted down seven bytes), the one digit that R at 2
+// leaves out; for E < 0, where the text can fill all 16 bytes, over the last four bytes of R,
+// rewriting them; and past the end at 12, zeros, for the other positional exponents (at most 11
+// characters). No store goes past kMaxGeneralFormLength, counting the sign before the number.
+struct alignas(256) GeneralLayout {
+  // By the bit scan of the significant digits (edit 2): the length of the text without its
+  // sign, and where the suffix's word goes. The scan is of the word of d2..d9's values, one
+  // per byte, shifted up three bits, with 2 below them if d1 is nonzero and 1 if not: its
+  // highest set bit is 0 when d1..d9 are all zero (one significant digit), 1 when d1 is the
+  // last nonzero digit (two), and 8k + 3..8k + 6 when d(k+2) is (k + 3). The other places never
+  // come up. The entry for place b is at 63 - b, the count of leading zeros that LZCNT gives.
   struct Ends {
     std::uint8_t length;
     std::uint8_t suffix_at;
   };
-  std::array<Ends, 11> ends;
+  std::array<Ends, 64> ends;
+  // The bytes of V that the front word moves up (see above), and what they are multiplied by
+  // before they are added back to V.
+  std::uint64_t moving;
+  std::uint64_t move_factor;
+  // '0' in the bytes of the front word before d0 other than the separator's (E < 0; 0
+  // otherwise).
+  std::uint64_t zeros;
+  // 256^(8 - n) to put R's bytes from n on in the suffix's word: 2^32 (its last four bytes) for
+  // E < 0, 2^8 (d9) for E = 8, and 0, none, otherwise.
+  std::uint64_t rest_factor;
+  // Edit 4: the tightened exponent, "E", a '-' for E < 0 and the magnitude without a leading
+  // zero, in the last store; 0 in positional notation, which has none.
+  std::uint32_t suffix;
+  std::uint8_t rest_at;
+  std::uint8_t separator_at;
 };
-static_assert(sizeof(GeneralLayout) == 64);
 
 inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
   std::array<GeneralLayout, kExponents> layouts{};
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
     GeneralLayout& layout = layouts[ExponentIndex(e)];
     const bool positional = e >= -5 && e <= 9;
-    const bool integer_digits_after_d0 = positional && e >= 1;
     const int lead = positional && e < 0 ? -e : 0;  // "0" and the zeros before d0
-    layout.lead_factor = std::uint64_t{1} << (8 * lead);
+    // The separator goes after the first `whole` characters of "0", the zeros and d0..d9.
+    const int whole = positional && e > 0 ? e + 1 : 1;
     if (lead > 0) {
+      layout.moving = ~std::uint64_t{0};
+      layout.move_factor = (std::uint64_t{1} << (8 * (lead + 1))) - 1;
       layout.zeros = 0x30u;
       for (int n = 2; n <= lead; ++n) layout.zeros |= std::uint64_t{0x30} << (8 * n);
+    } else if (whole < 8) {
+      layout.moving = ~((std::uint64_t{1} << (8 * whole)) - 1);
+      layout.move_factor = 255;
     }
-    if (integer_digits_after_d0) {
-      layout.separator_factor = e <= 8 ? std::uint64_t{1} << (8 * (e - 1)) : 0;
-      layout.inserts_into_rest = ~std::uint64_t{0};
-      layout.inserted_at = 2;
-    } else {
-      layout.separator_factor = 0x100u;
+    layout.rest_at = static_cast<std::uint8_t>(whole >= 9 ? 2 : 3 + lead);
+    int suffix_at = 12;
+    if (lead > 0) {
+      layout.rest_factor = std::uint64_t{1} << 32;
+      suffix_at = layout.rest_at + 4;
+    } else if (whole == 9) {
+      layout.rest_factor = std::uint64_t{1} << 8;
+      suffix_at = 10;
     }
-    layout.rest_at = static_cast<std::uint8_t>(3 + lead);
+    layout.separator_at = static_cast<std::uint8_t>(lead > 0 ? 1 : whole);
     int suffix_length = 0;
     if (!positional) {
       const auto magnitude = static_cast<std::uint32_t>(e < 0 ? -e : e);
@@ -143,17 +167,13 @@ inline constexpr std::array<GeneralLayout, kExponents> kGeneralLayouts = [] {
       suffix |= ('0' + magnitude % 10) << (8 * suffix_length++);
       layout.suffix = suffix;
     }
-    if (lead > 0) layout.keeps_rest = 0xFFFF'FFFFu;
-    // The separator goes after the first `whole` characters of "0", the zeros and d0..d9.
-    const int whole = positional && e > 0 ? e + 1 : 1;
-    for (int significant = 1; significant <= 10; ++significant) {
+    for (std::size_t place = 0; place < layout.ends.size(); ++place) {
+      const int significant = place == 0 ? 1 : place < 3 ? 2 : static_cast<int>(place + 5) / 8 + 2;
       const int through_last = lead + significant;
       const int number = through_last > whole ? through_last + 1 : whole;
-      const auto i = static_cast<std::size_t>(significant);
-      layout.ends[i].length = static_cast<std::uint8_t>(number + suffix_length);
-      layout.ends[i].suffix_at = static_cast<std::uint8_t>(!positional ? number
-                                                           : lead > 0  ? layout.rest_at
-                                                                       : 12);
+      GeneralLayout::Ends& ends = layout.ends[63 - place];
+      ends.length = static_cast<std::uint8_t>(number + suffix_length);
+      ends.suffix_at = static_cast<std::uint8_t>(positional ? suffix_at : number);
     }
   }
   return layouts;
