@@ -10,6 +10,7 @@
 #include "decimal.h"
 #include "realtext/writers.h"
 #include "text_tables.h"
+#include "writers_internal.h"
 
 namespace realtext {
 
@@ -98,33 +99,41 @@ struct TenDigits {
   std::uint64_t rest;
 };
 
-// The count of significant digits starts from the highest set bit b of a word that is not
-// zero, the first step of the general form's longest chain. On x86 it is found by LZCNT, one
-// cycle where BSR takes four on the processors measured, which gives 63 - b, the order of the
-// layout's lengths (GeneralLayout::ends). A processor without LZCNT runs the same bytes as BSR
-// (the prefix that makes it LZCNT is ignored there), which gives b itself: what the instruction
-// gives for 1, 63 or 0, tells the two apart, and the writers for BSR's reading, out of the
-// common path, turn b around. Nothing is detected or kept between calls.
-inline std::size_t ScanHighestBit(std::uint64_t word) {
-#if defined(__x86_64__)
-  std::uint64_t scan;
-  asm("lzcnt %1, %0" : "=r"(scan) : "rm"(word) : "cc");
-  return static_cast<std::size_t>(scan);
-#else
-  return static_cast<std::size_t>(__builtin_clzll(word));
-#endif
-}
+// The count of significant digits starts from the count of leading zeros of a word that is not
+// zero, 63 - b for its highest set bit b (the order of the layout's lengths, GeneralLayout::ends):
+// the first step of the general form's longest chain after the digits. Two ways to take it:
+//
+// The compiler's, right on every processor; for baseline x86-64 that is BSR and an XOR with 63,
+// and a dependent BSR takes four cycles on the processors measured.
+struct PortableScan {
+  static std::size_t LeadingZeros(std::uint64_t word) {
+    return static_cast<std::size_t>(__builtin_clzll(word));
+  }
+};
 
-inline bool ScanReadsAsBsr() {
+// LZCNT, one cycle, on x86-64 processors that have it. One without it runs the same bytes as
+// BSR (the prefix that makes them LZCNT is ignored there), which gives b rather than 63 - b:
+// what the instruction gives for 1, 63 or 0, tells the two apart, at each call from a constant
+// in memory, so nothing is detected or kept beforehand. Elsewhere it is the compiler's count,
+// which is then as fast as the processor allows.
+struct FastScan {
 #if defined(__x86_64__)
-  static constexpr std::uint64_t kOne = 1;
-  std::uint64_t of_one;
-  asm("lzcnt %1, %0" : "=r"(of_one) : "m"(kOne) : "cc");
-  return of_one == 0;
+  static std::size_t LeadingZeros(std::uint64_t word) {
+    std::uint64_t zeros;
+    asm("lzcnt %1, %0" : "=r"(zeros) : "rm"(word) : "cc");
+    return static_cast<std::size_t>(zeros);
+  }
+  static bool Available() {
+    static constexpr std::uint64_t kOne = 1;
+    std::uint64_t zeros_of_one;
+    asm("lzcnt %1, %0" : "=r"(zeros_of_one) : "m"(kOne) : "cc");
+    return zeros_of_one == 63;
+  }
 #else
-  return false;
+  static std::size_t LeadingZeros(std::uint64_t word) { return PortableScan::LeadingZeros(word); }
+  static constexpr bool Available() { return true; }
 #endif
-}
+};
 
 // The writers assemble several characters in one word, the first character in its lowest byte
 // (as the tables lay them out), and store the word whole. That lowest byte goes first in memory
@@ -182,7 +191,7 @@ char* WriteDefault(char* out, const Decimal& d) {
 // Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
 // in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
-template <bool kScanReadsAsBsr>
+template <typename Scan>
 [[gnu::always_inline]] inline char* WriteGeneralNumber(char* start, const Decimal& d,
                                                        char separator) {
   const TenDigits digits(d.significand);
@@ -193,8 +202,7 @@ template <bool kScanReadsAsBsr>
   const std::uint64_t leading = pair.text | rest << 16;
   Store(start, (leading + (leading & layout.moving) * layout.move_factor) | layout.zeros);
   start[layout.separator_at] = separator;
-  const std::size_t scan =
-      ScanHighestBit(digits.SignificantScan(pair.d1_mark)) ^ (kScanReadsAsBsr ? 63 : 0);
+  const std::size_t scan = Scan::LeadingZeros(digits.SignificantScan(pair.d1_mark));
   const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
         static_cast<std::uint32_t>((Uint128{rest} * layout.rest_factor) >> 64) | layout.suffix);
@@ -208,11 +216,11 @@ template <bool kScanReadsAsBsr>
   return WriteDefault(out, detail::RoundToTenDigits(bits));
 }
 
-template <bool kScanReadsAsBsr>
+template <typename Scan>
 [[gnu::noinline]] char* WriteGeneralNearHalf(char* out, std::uint32_t bits, char separator) {
   const Decimal d = detail::RoundToTenDigits(bits);
   out[0] = '-';
-  return WriteGeneralNumber<kScanReadsAsBsr>(out + (d.negative ? 1 : 0), d, separator);
+  return WriteGeneralNumber<Scan>(out + (d.negative ? 1 : 0), d, separator);
 }
 
 char* WriteDefault(char* out, std::uint32_t bits) {
@@ -225,7 +233,7 @@ char* WriteDefault(char* out, std::uint32_t bits) {
 // The '-' goes first, where the number overwrites it for a positive value, and the start of
 // the number is settled from the sign bit, before the rounding and the digits, so that neither
 // the sign nor `out` is kept beside them.
-template <bool kScanReadsAsBsr>
+template <typename Scan>
 [[gnu::always_inline]] inline char* WriteGeneralFor(char* out, std::uint32_t bits, char separator) {
   out[0] = '-';
   char* const start = out + (bits >> 31);
@@ -234,23 +242,19 @@ template <bool kScanReadsAsBsr>
       Store(out, NonFiniteGeneral(*d));
       return out + (d->kind == Decimal::Kind::NaN ? 3 : 4);
     }
-    return WriteGeneralNumber<kScanReadsAsBsr>(start, *d, separator);
+    return WriteGeneralNumber<Scan>(start, *d, separator);
   }
-  return WriteGeneralNearHalf<kScanReadsAsBsr>(out, bits, separator);
-}
-
-[[gnu::noinline]] char* WriteGeneralOnBsr(char* out, std::uint32_t bits,
-                                          const TFormatSettings& settings) {
-  return WriteGeneralFor<true>(out, bits, settings.DecimalSeparator);
+  return WriteGeneralNearHalf<Scan>(out, bits, separator);
 }
 
 // The one branch on the processor, always the same way on one, so that the common path's scan
-// needs no turning around.
+// is the fast one as it is.
 [[gnu::always_inline]] inline char* WriteGeneral(char* out, std::uint32_t bits,
                                                  const TFormatSettings& settings) {
-  if (ScanReadsAsBsr()) [[unlikely]]
-    return WriteGeneralOnBsr(out, bits, settings);
-  return WriteGeneralFor<false>(out, bits, settings.DecimalSeparator);
+  if (!FastScan::Available()) [[unlikely]] {
+    return detail::FloatToStrWithPortableScan_to(out, std::bit_cast<Single>(bits), settings);
+  }
+  return WriteGeneralFor<FastScan>(out, bits, settings.DecimalSeparator);
 }
 
 }  // namespace
@@ -277,6 +281,14 @@ std::string FloatToStr(Single value) { return FloatToStr(value, DefaultFormatSet
 
 char* str_real_to(char* out, Single value) {
   return WriteDefault(out, std::bit_cast<std::uint32_t>(value));
+}
+
+// Out of the common path: the settings rather than the separator are handed to it, which g++
+// would otherwise load and keep in a register of its own across the choice.
+[[gnu::noinline]] char* detail::FloatToStrWithPortableScan_to(char* out, Single value,
+                                                              const TFormatSettings& settings) {
+  return WriteGeneralFor<PortableScan>(out, std::bit_cast<std::uint32_t>(value),
+                                       settings.DecimalSeparator);
 }
 
 char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings) {
