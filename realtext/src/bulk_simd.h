@@ -64,8 +64,10 @@ constexpr std::size_t SuffixKind(int exponent) {
 
 inline constexpr std::size_t kControls = kPositionalControls + kSuffixKinds * 10;
 
-// For each exponent and count of significant digits (1..10): which control, and the length of
-// the text without its sign.
+// For each exponent and count of significant digits s (1..10): which control, and the length of
+// the text without its sign. The counts are found as 32 - s, the leading zeros of a 32-bit word
+// whose highest set bit is s - 1 (see EmitGeneral), and the picks are laid out by that count, so
+// that it indexes them as it is.
 struct GeneralPick {
   std::uint8_t control;
   std::uint8_t length;
@@ -74,7 +76,7 @@ struct GeneralPick {
 // Plain arrays, read without calling anything: see the top of the file.
 struct GeneralTables {
   std::uint8_t controls[kControls][16];
-  GeneralPick picks[kExponents][11];
+  GeneralPick picks[kExponents][32];
 };
 
 inline constexpr GeneralTables kGeneralTables = [] {
@@ -111,7 +113,7 @@ inline constexpr GeneralTables kGeneralTables = [] {
   }
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
     for (int significant = 1; significant <= 10; ++significant) {
-      GeneralPick& pick = tables.picks[ExponentIndex(e)][significant];
+      GeneralPick& pick = tables.picks[ExponentIndex(e)][32 - significant];
       int length = 0;
       if (e >= kPositionalFirst && e <= kPositionalLast) {
         pick.control = static_cast<std::uint8_t>(e - kPositionalFirst);
@@ -514,12 +516,12 @@ template <typename Isa, std::size_t kBlocks>
 [[gnu::always_inline]] inline char* EmitGeneral(char* out, const char* lane_source,
                                                 std::uint32_t meta, char delimiter) {
   const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane_source));
-  // The digits that are zero, d0 in bit 0; the significant ones end at the highest other.
+  // The digits that are zero, d0 in bit 0; the significant ones end at the highest other, and
+  // d0 counts whatever it is.
   const auto zero_digits =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(source, _mm_set1_epi8('0'))));
-  const auto significant =
-      static_cast<std::size_t>(32 - __builtin_clz((~zero_digits & 0x3FFu) | 1u));
-  const GeneralPick pick = kGeneralTables.picks[meta & 0xFF][significant];
+  const auto leading_zeros = static_cast<std::size_t>(__builtin_clz((~zero_digits & 0x3FEu) | 1u));
+  const GeneralPick pick = kGeneralTables.picks[meta & 0xFF][leading_zeros];
   const __m128i text = _mm_shuffle_epi8(
       source,
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kGeneralTables.controls[pick.control])));
@@ -553,6 +555,15 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
     for (std::size_t block = 0; block < kChunkBlocks; ++block) {
       const unsigned lanes = chunk.scalar_lanes[block];
       const std::size_t first = block * Isa::kWidth;
+      // Nearly every block has no lane of the scalar writer: its values go out without a test
+      // each.
+      if (lanes == 0) [[likely]] {
+        for (std::size_t value = 0; value < Isa::kWidth; ++value) {
+          out =
+              EmitGeneral(out, chunk.sources[first + value], chunk.meta[first + value], delimiter);
+        }
+        continue;
+      }
       for (std::size_t value = 0; value < Isa::kWidth; ++value) {
         const std::size_t at = first + value;
         if ((lanes >> value & 1) != 0) [[unlikely]] {

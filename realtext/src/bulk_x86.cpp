@@ -12,17 +12,26 @@ extern const BulkKernel kAvx512Kernel;
 
 namespace {
 
+// Both kernels' files are also compiled for LZCNT, BMI1 and BMI2 (every processor with AVX2 has
+// them, but none is implied by it), so that the general form's count of digits is one cycle and
+// not BSR's four.
+bool HasBitInstructions() {
+  return __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
+}
+
 // The kernel's exact products need fused multiply-adds, which AVX2 does not imply.
 bool HasAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && HasBitInstructions();
 }
 
 // The kernel's file is compiled for F, BW, DQ and VL, so the compiler may use any of them.
 bool HasAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+         HasBitInstructions();
 }
 
 }  // namespace
