@@ -3,6 +3,8 @@
 // it runs before any kernel is chosen. __builtin_cpu_supports reads CPUID and also checks that
 // the operating system saves the wide registers (XGETBV), so a feature the kernel of a virtual
 // machine or an emulator leaves off is not taken.
+#include <cpuid.h>
+
 #include "bulk_kernels.h"
 
 namespace realtext::detail {
@@ -14,10 +16,16 @@ namespace {
 
 // Both kernels' files are also compiled for LZCNT, BMI1 and BMI2 (every processor with AVX2 has
 // them, but none is implied by it), so that the general form's count of digits is one cycle and
-// not BSR's four.
+// not BSR's four. LZCNT is read from CPUID itself: clang 14's __builtin_cpu_supports does not
+// know it.
 bool HasBitInstructions() {
-  return __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2");
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  const bool lzcnt =
+      __get_cpuid(0x8000'0001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+  return lzcnt && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 
 // The kernel's exact products need fused multiply-adds, which AVX2 does not imply.
