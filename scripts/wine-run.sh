@@ -4,10 +4,10 @@
 #
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 #
-# PREFIX is the wine prefix to use (made on first use; a run with LC_ALL set uses PREFIX-LC_ALL). The first caller also starts the one
-# wineserver that every later run shares, with its output detached: wine's background services
-# inherit the descriptors of whoever starts them, and would otherwise keep a test runner's pipe
-# open long after the test has ended.
+# PREFIX is the wine prefix to use (made on first use; a run with LC_ALL set uses PREFIX-LC_ALL).
+# The first caller also starts the one wineserver that every later run shares, with its output
+# detached: wine's background services inherit the descriptors of whoever starts them, and would
+# otherwise keep a test runner's pipe open long after the test has ended.
 set -euo pipefail
 
 prefix=$(realpath -m "$1")  # wine takes only an absolute one
@@ -35,13 +35,25 @@ mkdir -p "$(dirname "$prefix")"
   # The server and the services it starts live on: they must not inherit the lock. A server
   # lingers 10 minutes after its last client: long enough for a whole test run, short enough not
   # to outlive it by much when nobody stops it. It exits 0 only when it is a new one.
-  if wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || [ ! -f "$prefix/system.reg" ]; then
+  # A prefix counts as made once wineboot has succeeded in it: the server writes its registry
+  # files only some time later, so their presence would send the next callers through wineboot
+  # again while the first programs already run.
+  if wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || [ ! -f "$prefix/.made" ]; then
     # A new server's first client starts wine's services, which then keep that client's
     # descriptors: make it this one, with nothing attached, rather than the program under test.
-    "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&- || {
-      echo "wine-run.sh: could not start wine in the prefix $prefix" >&2
-      exit 1
-    }
+    # wineboot has been seen to fail now and then beside other wine processes starting, so it is
+    # tried three times, a second apart, before the run gives up.
+    for attempt in 1 2 3; do
+      if "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-; then
+        touch "$prefix/.made"
+        break
+      fi
+      if [ "$attempt" = 3 ]; then
+        echo "wine-run.sh: could not start wine in the prefix $prefix (wineboot failed 3 times)" >&2
+        exit 1
+      fi
+      sleep 1
+    done
   fi
 ) 9>"$prefix.lock"
 
