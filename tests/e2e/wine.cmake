@@ -16,10 +16,8 @@ add_test(NAME e2e.wine.terminal
 add_test(NAME e2e.wine.filter
   COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/wine_filter_test.sh ${WINE_RUN} ${WINE_PREFIX} $<TARGET_FILE:shapes>)
 set_tests_properties(e2e.wine.terminal e2e.wine.filter PROPERTIES TIMEOUT 120 LABELS "e2e;wine")
-# Its first step alone may wait a minute for a new wine prefix. It runs with no other test
-# beside it: with a dozen wine programs starting at once, keys typed soon after the line showed
-# were seen to go unanswered for more than its 10 s (once, in a test run on 15 cores).
-set_tests_properties(e2e.wine.terminal PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+# Its first step alone may wait a minute for a new wine prefix.
+set_tests_properties(e2e.wine.terminal PROPERTIES TIMEOUT 180)
 
 find_program(MINGW_OBJDUMP ${MINGW_PREFIX}-objdump REQUIRED)
 add_test(NAME e2e.windows.imports
