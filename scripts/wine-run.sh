@@ -35,17 +35,13 @@ mkdir -p "$(dirname "$prefix")"
   # The server and the services it starts live on: they must not inherit the lock. A server
   # lingers 10 minutes after its last client: long enough for a whole test run, short enough not
   # to outlive it by much when nobody stops it. It exits 0 only when it is a new one.
-  # A prefix counts as made once wineboot has succeeded in it: the server writes its registry
-  # files only some time later, so their presence would send the next callers through wineboot
-  # again while the first programs already run.
-  if wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || [ ! -f "$prefix/.made" ]; then
+  if wineserver -p600 </dev/null >/dev/null 2>&1 9>&- || [ ! -f "$prefix/system.reg" ]; then
     # A new server's first client starts wine's services, which then keep that client's
     # descriptors: make it this one, with nothing attached, rather than the program under test.
     # wineboot has been seen to fail now and then beside other wine processes starting, so it is
     # tried three times, a second apart, before the run gives up.
     for attempt in 1 2 3; do
       if "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-; then
-        touch "$prefix/.made"
         break
       fi
       if [ "$attempt" = 3 ]; then
