@@ -63,6 +63,10 @@ struct Split {
   bool finite;
   bool negative;
   double magnitude;
+  // The magnitude is m * 2^e exactly: a subnormal's fraction times the smallest subnormal, or a
+  // normal's with its hidden bit.
+  std::uint32_t m;
+  int e;
   Text non_finite;
 };
 
@@ -71,10 +75,17 @@ Split SplitPattern(std::uint32_t bits) {
   const std::uint32_t biased_exponent = (bits >> 23) & 0xFFu;
   const std::uint32_t fraction = bits & 0x7F'FFFFu;
   if (biased_exponent == 0xFFu) {
-    return {false, negative, 0, RightAligned(fraction != 0 ? "Nan" : negative ? "-Inf" : "+Inf")};
+    return {false, negative, 0,
+            0,     0,        RightAligned(fraction != 0 ? "Nan" : negative ? "-Inf" : "+Inf")};
   }
   const float magnitude = std::bit_cast<float>(bits & 0x7FFF'FFFFu);
-  return {true, negative, static_cast<double>(magnitude), {}};
+  const bool subnormal = biased_exponent == 0;
+  return {true,
+          negative,
+          static_cast<double>(magnitude),
+          subnormal ? fraction : fraction | 0x80'0000u,
+          subnormal ? -149 : static_cast<int>(biased_exponent) - 150,
+          {}};
 }
 
 Text WithSign(bool negative, const char* digits) {
@@ -257,13 +268,7 @@ Text ToCharsDefaultText(std::uint32_t bits) {
 Text DefaultText(std::uint32_t bits) {
   const Split split = SplitPattern(bits);
   if (!split.finite) return split.non_finite;
-  const std::uint32_t biased_exponent = (bits >> 23) & 0xFFu;
-  const std::uint32_t fraction = bits & 0x7F'FFFFu;
-  // The magnitude is m * 2^e exactly: a subnormal's fraction times the smallest subnormal, or a
-  // normal's with its hidden bit.
-  const std::uint32_t m = biased_exponent == 0 ? fraction : fraction | 0x80'0000u;
-  const int e = biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
-  const Scientific rounded = RoundToTenDigits(m, e);
+  const Scientific rounded = RoundToTenDigits(split.m, split.e);
   char digits[16];
   std::uint64_t n = rounded.significand;
   for (int i = 10; i >= 2; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
