@@ -185,9 +185,10 @@ char* WriteDefault(char* out, const Decimal& d) {
 // on the exponent comes from its layout (text_tables.h), so that no branch does: d2..d9, the
 // front word with the digits before the separator, the separator alone and the suffix, each
 // store rewriting what it shares with the ones before with the same or the final characters.
-// Of the words only the front one is computed per exponent, in four operations, so that few
-// values are live at once and g++ keeps them all in caller-saved registers; and every store
-// counts, as a reader of the text right after waits on each one that covers what it reads.
+// Of the words only the front one is computed per exponent, and V for it from d2..d7's values
+// and a start per leading pair that already holds the '0's, not from the text, so that its
+// chain after the digits is two operations shorter; every operation and every store counts, as
+// a reader of the text right after waits on each store that covers what it reads.
 // Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
 // in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
@@ -196,13 +197,14 @@ template <typename Scan>
                                                        char separator) {
   const TenDigits digits(d.significand);
   const detail::GeneralLayout& layout = detail::kGeneralLayouts[ExponentIndex(d.exponent)];
-  const detail::DigitPair& pair = detail::kDigitPairs[digits.leading];
   const std::uint64_t rest = digits.RestText();
   Store(start + layout.rest_at, rest);
-  const std::uint64_t leading = pair.text | rest << 16;
-  Store(start, (leading + (leading & layout.moving) * layout.move_factor) | layout.zeros);
+  // V, "d0..d7"; the zeros go in beside the multiply rather than after it.
+  const std::uint64_t v = (digits.rest << 16) + detail::kDigitPairs.fronts[digits.leading];
+  Store(start, (v & layout.moving) * layout.move_factor + (v + layout.zeros));
   start[layout.separator_at] = separator;
-  const std::size_t scan = Scan::LeadingZeros(digits.SignificantScan(pair.d1_mark));
+  const std::size_t scan =
+      Scan::LeadingZeros(digits.SignificantScan(detail::kDigitPairs.d1_marks[digits.leading]));
   const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
         static_cast<std::uint32_t>((Uint128{rest} * layout.rest_factor) >> 64) | layout.suffix);

@@ -21,20 +21,21 @@ constexpr std::size_t ExponentIndex(int exponent) {
   return static_cast<std::size_t>(exponent - kSmallestDecimalExponent);
 }
 
-// "00" "01" ... "99", the tens digit in the low byte, and a mark of whether the units digit is
+// By the leading digits d0 d1 = 00..99: the start of the general form's front word, "d0d1" and
+// '0' in the six bytes above, to which d2..d7's values are added; and a mark of whether d1 is
 // nonzero, 2 if it is and 1 if not: the general form counts its significant digits from a bit
 // scan that must see d1 when it is nonzero and must never see an empty word (see
-// GeneralLayout::ends).
-struct DigitPair {
-  std::uint16_t text;
-  std::uint8_t d1_mark;
+// GeneralLayout::ends). The two side by side in one table, so that one base reaches both.
+struct DigitPairs {
+  std::array<std::uint64_t, 100> fronts;
+  std::array<std::uint8_t, 100> d1_marks;
 };
 
-inline constexpr std::array<DigitPair, 100> kDigitPairs = [] {
-  std::array<DigitPair, 100> pairs{};
+inline constexpr DigitPairs kDigitPairs = [] {
+  DigitPairs pairs{};
   for (std::uint32_t i = 0; i < 100; ++i) {
-    pairs[i].text = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
-    pairs[i].d1_mark = i % 10 != 0 ? 2 : 1;
+    pairs.fronts[i] = ('0' + i / 10) | ('0' + i % 10) << 8 | 0x3030'3030'3030'0000u;
+    pairs.d1_marks[i] = i % 10 != 0 ? 2 : 1;
   }
   return pairs;
 }();
@@ -92,8 +93,9 @@ inline constexpr std::array<std::uint64_t, kExponents> kDefaultExponentTexts = [
 // digits. Only the front word is computed per exponent, and with no branch: V + (V & moving) *
 // move_factor | zeros, which for the moved bytes is V's byte shifted up one place (factor 255,
 // each moved byte counted 256 times less once), for E < 0 all of V shifted up -E + 1 places,
-// and for E >= 7 V itself. The separator goes after it, so the front word needs no room made
-// for it but a byte the separator overwrites.
+// and for E >= 7 V itself. V is d2..d7's values shifted up two bytes, added to the start of the
+// word for d0 d1 (kDigitPairs), which has "d0d1" and the '0' of every byte above. The separator
+// goes after it, so the front word needs no room made for it but a byte the separator overwrites.
 //
 // The suffix's word goes last and is the suffix ORed with four bytes of R picked by a multiply,
 // the high word of R * rest_factor: right after the number with no bytes of R in exponent
