@@ -738,12 +738,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // The bulk goals are set on random patterns; the specials set, one value in eight left to the
     // scalar writers, is shown beside them without one.
     for (const char* set : {"random", "specials"}) {
-      const double scale = std::string_view(set) == "random" ? 1 : 0;
-      Goal("str_real_to", "str_real_n/avx2", set, 3 * scale, true);
-      Goal("str_real_to", "str_real_n/avx512", set, 5 * scale, true);
+      const bool has_goal = std::string_view(set) == "random";
+      Goal("str_real_to", "str_real_n/avx2", set, has_goal ? 3 : 0, true);
+      Goal("str_real_to", "str_real_n/avx512", set, has_goal ? 5 : 0, true);
       Goal("FloatToStr_to",
            "FloatToStr_n/" + std::string(realtext::BulkPathName(realtext::FastestBulkPath())), set,
-           2.5 * scale, true);
+           has_goal ? 2.5 : 0, true);
     }
     std::printf("\nother ratios:\n");
     for (const char* set : {"random", "typical", "hard", "specials"}) {

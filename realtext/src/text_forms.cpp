@@ -186,9 +186,9 @@ char* WriteDefault(char* out, const Decimal& d) {
 // front word with the digits before the separator, the separator alone and the suffix, each
 // store rewriting what it shares with the ones before with the same or the final characters.
 // Of the words only the front one is computed per exponent, and V for it from d2..d7's values
-// and a start per leading pair that already holds the '0's, not from the text, so that its
-// chain after the digits is two operations shorter; every operation and every store counts, as
-// a reader of the text right after waits on each store that covers what it reads.
+// and a start per leading pair that already holds the '0's, not from the text, so that as few
+// operations as can be stand between the digits and its store; every operation and every store
+// counts, as a reader of the text right after waits on each store that covers what it reads.
 // Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
 // in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
