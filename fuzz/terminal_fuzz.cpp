@@ -41,7 +41,8 @@
 #include "posix/plain.h"
 #include "posix/restore.h"
 #include "posix/sys.h"
-#include "posix/terminal.h"
+#include "posix/tty.h"
+#include "posix/vt_screen.h"
 #include "text.h"
 
 namespace {
@@ -49,7 +50,8 @@ namespace {
 using console::Device;
 using console::KeyDecoder;
 using console::posix::PlainConsole;
-using console::posix::Terminal;
+using console::posix::Tty;
+using console::posix::VtScreen;
 using std::chrono::milliseconds;
 
 // A cell, 0-based.
@@ -378,7 +380,8 @@ class OutputChecker {
 // the way of the fuzzer's own.
 void FollowResizes() {
   static const bool installed = [] {
-    console::posix::InstallSignalHandlers();
+    static console::posix::TerminalState none;
+    console::posix::InstallSignalHandlers(none);
     struct sigaction resize {};
     sigaction(SIGWINCH, nullptr, &resize);
     console::posix::RemoveSignalHandlers();
@@ -640,21 +643,22 @@ void Run(fuzz::Input& input) {
   sys.SetWindow(columns, rows, size, (options & 4) != 0);
   checker.Terminal().Place({input.Range(0, rows - 1), input.Range(0, columns - 1)});
 
-  Terminal::Options terminal_options;
-  terminal_options.keys.encoding =
-      utf8 ? KeyDecoder::Encoding::Utf8 : KeyDecoder::Encoding::SingleByte;
-  terminal_options.query_cursor = (options & 32) == 0;
+  KeyDecoder::Options keys;
+  keys.encoding = utf8 ? KeyDecoder::Encoding::Utf8 : KeyDecoder::Encoding::SingleByte;
+  VtScreen::Options screen_options;
+  screen_options.query_cursor = (options & 32) == 0;
   bool ended_cleanly = true;
   {
     // Bound as the program binds it: the device when the terminal answers the cursor query,
     // plain text from then on when it does not.
-    Terminal terminal(0, 1, sys, terminal_options);
-    Device device(terminal);
-    PlainConsole plain(terminal);
+    Tty tty(0, 1, sys, keys);
+    VtScreen screen(tty, screen_options);
+    Device device(screen);
+    PlainConsole plain(tty);
     sys.StartCall();
-    if (terminal.ReportsCursor()) ended_cleanly = Checked(device.Bind(), sys);
+    if (screen.ReportsCursor()) ended_cleanly = Checked(device.Bind(), sys);
     console::Console* bound = &device;
-    if (!terminal.ReportsCursor()) {
+    if (!screen.ReportsCursor()) {
       bound = &plain;
       checker.Plain(!onlcr);
     }

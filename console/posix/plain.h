@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "terminal.h"
+#include "tty.h"
 
 namespace console::posix {
 
 class PlainConsole final : public Console {
  public:
-  explicit PlainConsole(Terminal& terminal) : terminal_(terminal) {}
+  explicit PlainConsole(Tty& tty) : tty_(tty) {}
 
   std::error_code Write(std::string_view text) override;
   std::error_code WriteLineEnd() override;
@@ -23,7 +23,10 @@ class PlainConsole final : public Console {
   std::error_code ReadLine(std::string& line) override;
 
  private:
-  Terminal& terminal_;
+  // Text as it is: "\r", "\n" and "\b" act, any other control byte shows as '?'.
+  void Put(std::string_view text);
+
+  Tty& tty_;
 };
 
 }  // namespace console::posix

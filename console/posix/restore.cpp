@@ -2,6 +2,7 @@
 #include "restore.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -10,12 +11,9 @@
 namespace console::posix {
 namespace {
 
-// Shared with the signal handlers. The termios copies are written only while raw_active is 0
-// and the handlers read them only while it is 1.
-int terminal_fd = -1;
-termios original_modes{};
-termios raw_modes{};
-volatile std::sig_atomic_t raw_active = 0;
+// The terminal the handlers act on; none while they are not installed.
+std::atomic<TerminalState*> followed{nullptr};
+static_assert(std::atomic<TerminalState*>::is_always_lock_free, "read from signal handlers");
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
 int wake_read = -1;
@@ -46,9 +44,17 @@ void Wake() {
   if (wake_write >= 0) (void)!::write(wake_write, &byte, 1);  // full: a wake-up is pending
 }
 
+// Raw mode switched back on, if the terminal is to be in it.
+void ReenterRawMode() {
+  const TerminalState* terminal = followed.load();
+  if (terminal != nullptr && terminal->Modes() == TerminalModes::Raw) {
+    ::tcsetattr(terminal->fd, TCSANOW, &terminal->raw);
+  }
+}
+
 void OnContinue(int) {
   const int saved_errno = errno;
-  if (raw_active != 0) ::tcsetattr(terminal_fd, TCSANOW, &raw_modes);
+  ReenterRawMode();
   resumed = 1;
   Wake();
   errno = saved_errno;
@@ -90,18 +96,11 @@ void Install(Saved& slot, int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void RecordModes(int fd, const termios& original, const termios& raw) {
-  terminal_fd = fd;
-  original_modes = original;
-  raw_modes = raw;
-}
-
-void MarkRaw(bool active) { raw_active = active ? 1 : 0; }
-
 void RestoreModes() noexcept {
-  if (raw_active != 0) {
+  const TerminalState* terminal = followed.load();
+  if (terminal != nullptr && terminal->Modes() == TerminalModes::Raw) {
     const int saved_errno = errno;
-    ::tcsetattr(terminal_fd, TCSANOW, &original_modes);
+    ::tcsetattr(terminal->fd, TCSANOW, &terminal->user);
     errno = saved_errno;
   }
 }
@@ -126,7 +125,8 @@ void DrainWakeDescriptor() noexcept {
   }
 }
 
-void InstallSignalHandlers() {
+void InstallSignalHandlers(TerminalState& terminal) {
+  followed.store(&terminal);
   if (handlers_installed) return;
   if (wake_read < 0) {
     int ends[2] = {-1, -1};
@@ -151,6 +151,7 @@ void RemoveSignalHandlers() {
     if (slot.installed) ::sigaction(slot.signal, &slot.action, nullptr);
   }
   handlers_installed = false;
+  followed.store(nullptr);
 }
 
 }  // namespace console::posix

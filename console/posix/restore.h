@@ -1,30 +1,46 @@
 // SPDX-License-Identifier: MIT
-// Puts the terminal back on every way out: the normal path calls Leave; signals that end or stop
-// the process restore it from their handlers, which touch only what is safe there.
+// Puts the terminal back on every way out: the normal path leaves raw mode itself; signals that
+// end or stop the process restore it from their handlers, which touch only what is safe there.
 #pragma once
 
+#include <csignal>
 #include <termios.h>
 
 namespace console::posix {
 
-// Keeps the terminal's modes as found (`original`) and as the editor wants them (`raw`) where
-// the handlers can reach them. Call before the first switch to raw mode.
-void RecordModes(int fd, const termios& original, const termios& raw);
+// Whose modes the terminal has.
+enum class TerminalModes : int {
+  Unknown,  // not read yet: nothing to put back
+  User,     // the user's, as found
+  // The editor's raw modes, or a switch to or from them under way: the state is raised before
+  // switching to raw and lowered only after switching back, so a signal in between restores once
+  // too often rather than not at all.
+  Raw,
+  Gone,  // the terminal hung up: no modes to put back, nothing more to read or write
+};
 
-// Marks raw mode as in force (or not). Raised before switching to raw and lowered only after
-// switching back, so a signal in between restores once too often rather than not at all.
-void MarkRaw(bool active);
+// The terminal as its owner and the signal handlers both see it. The modes' copies are written
+// only while the state is not Raw, and the handlers read them only while it is.
+struct TerminalState {
+  int fd = -1;
+  termios user{};
+  termios raw{};
+  volatile std::sig_atomic_t modes = static_cast<std::sig_atomic_t>(TerminalModes::Unknown);
+
+  TerminalModes Modes() const { return static_cast<TerminalModes>(modes); }
+  void Set(TerminalModes now) { modes = static_cast<std::sig_atomic_t>(now); }
+};
 
 // Every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
 // SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, and the faults SIGSEGV,
 // SIGBUS, SIGILL and SIGSYS) restores the terminal and then ends the process by the same signal;
 // SIGFPE is the floating-point report's, which restores it too. SIGTSTP restores it before
 // stopping, SIGCONT switches raw mode back on, SIGWINCH notes a resize. Signals the process was
-// started with ignored stay ignored.
-void InstallSignalHandlers();
+// started with ignored stay ignored. The handlers act on `terminal` until they are removed.
+void InstallSignalHandlers(TerminalState& terminal);
 void RemoveSignalHandlers();
 
-// Restores the original modes if raw mode is in force. Async-signal-safe.
+// Restores the user's modes if raw mode is in force. Async-signal-safe.
 void RestoreModes() noexcept;
 
 // True once after each resume from a stop: what was on the screen may have changed.

@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/device.h"
 #include "console_screen.h"
+#include "screen_device.h"
 #include "stream.h"
 
 namespace console {
 namespace {
 
 using win32::ConsoleScreen;
+using win32::ScreenDevice;
 
 // Ctrl-C and Ctrl-Break end the process, from a thread of the system's own; the console must not
 // keep the code page it shows while a line is read.

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "posix/terminal.h"
+#include "posix/tty.h"
+#include "posix/vt_screen.h"
 #include "support/case_name.h"
 #include "support/fake_sys.h"
 
@@ -15,8 +16,16 @@ using console::Key;
 using console::KeyCode;
 using console::ScreenInfo;
 using console::Window;
-using console::posix::Terminal;
+using console::posix::Tty;
+using console::posix::VtScreen;
 using console::testing::FakeSys;
+
+// The screen as the program binds it, on the terminal under it.
+struct Terminal {
+  Terminal(FakeSys& sys, VtScreen::Options options) : tty(0, 1, sys, {}), screen(tty, options) {}
+  Tty tty;
+  VtScreen screen;
+};
 
 std::size_t Count(const std::string& text, std::string_view part) {
   std::size_t n = 0;
@@ -27,9 +36,9 @@ std::size_t Count(const std::string& text, std::string_view part) {
 class TerminalTest : public ::testing::Test {
  protected:
   TerminalTest() { sys.answer_cursor = "\x1b[5;9R"; }
-  Terminal& Make(Terminal::Options options = {}) {
-    terminal.emplace(0, 1, sys, options);
-    return *terminal;
+  VtScreen& Make(VtScreen::Options options = {}) {
+    terminal.emplace(sys, options);
+    return terminal->screen;
   }
   FakeSys sys;
   std::optional<Terminal> terminal;
@@ -37,7 +46,7 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, RawModeOnlyBetweenBeginAndEndAndTheOriginalComesBack) {
   const termios original = sys.modes;
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   EXPECT_EQ(sys.last_when, TCSANOW) << "keys typed before the switch must not be flushed";
   EXPECT_EQ(sys.modes.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
@@ -65,7 +74,7 @@ TEST_F(TerminalTest, DestroyedInRawModeRestoresTheTerminal) {
 }
 
 TEST_F(TerminalTest, InfoComesFromTheWindowSizeAndTheCursorReport) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
   ASSERT_FALSE(t.GetInfo(info));
@@ -91,7 +100,8 @@ TEST_P(UnknownSize, IsMeasuredAndHoldsTheCursor) {
   sys.window = {0, 0, 0, 0};
   sys.answer_cursor = c.cursor;
   sys.answer_corner = c.corner;
-  Terminal t(0, 1, sys, {});
+  Terminal terminal(sys, {});
+  VtScreen& t = terminal.screen;
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
   ASSERT_FALSE(t.GetInfo(info));
@@ -116,7 +126,7 @@ TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {
   // Typed before the query, one sequence split across it, and more after the answer.
   sys.input = {"ab", "\x1b["};
   sys.answer_cursor = "C\x1b[2;3Rc";
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
   ASSERT_FALSE(t.GetInfo(info));
@@ -134,7 +144,7 @@ TEST_F(TerminalTest, ReportQueuedBeforeTheQueryIsNoAnswerToIt) {
   // A late answer to an earlier query reaches the reader ahead of this one's, so of the reports
   // that come after a query the last one counts.
   sys.answer_cursor = "\x1b[2;2R\x1b[9;9R";
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
   ASSERT_FALSE(t.GetInfo(info));
@@ -151,9 +161,9 @@ TEST_F(TerminalTest, ReportQueuedBeforeTheQueryIsNoAnswerToIt) {
 
 TEST_F(TerminalTest, UnansweredQueryTimesOutOnceAndIsNotAskedAgain) {
   sys.answer_cursor.reset();
-  Terminal::Options options;
+  VtScreen::Options options;
   options.report_timeout = std::chrono::milliseconds(300);
-  Terminal& t = Make(options);
+  VtScreen& t = Make(options);
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
   ASSERT_FALSE(t.GetInfo(info));
@@ -168,7 +178,7 @@ TEST_F(TerminalTest, UnansweredQueryTimesOutOnceAndIsNotAskedAgain) {
 }
 
 TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   ScreenInfo info;
   ASSERT_FALSE(t.GetInfo(info));  // the terminal's cursor is at (8, 4)
@@ -182,7 +192,7 @@ TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
 }
 
 TEST_F(TerminalTest, ControlBytesAreNeverSentRaw) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   for (const char byte : std::string("\x1b\x07\x7f\x9b\xff\r", 6))
     ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph(byte), 0));
@@ -191,7 +201,7 @@ TEST_F(TerminalTest, ControlBytesAreNeverSentRaw) {
 }
 
 TEST_F(TerminalTest, ScrollIsAnIndexOnTheBottomLine) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.ScrollUp({0, 0, 79, 23}, 0));
   ASSERT_FALSE(t.SetCursor({0, 23}));
   EXPECT_EQ(sys.output,
@@ -200,14 +210,14 @@ TEST_F(TerminalTest, ScrollIsAnIndexOnTheBottomLine) {
 }
 
 TEST_F(TerminalTest, FailedWriteIsReported) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
   sys.write_error = ENOSPC;
   EXPECT_EQ(t.SetCursor({1, 0}), std::error_code(ENOSPC, std::generic_category()));
 }
 
 TEST_F(TerminalTest, InterruptedWriteIsMadeAgain) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
   sys.write_interruptions = 1;
   EXPECT_FALSE(t.SetCursor({1, 0}));
@@ -217,7 +227,7 @@ TEST_F(TerminalTest, InterruptedWriteIsMadeAgain) {
 // A descriptor that takes nothing: a few tries with a pause between, then an error, never a
 // loop for good.
 TEST_F(TerminalTest, WriteThatTakesNothingIsAnErrorAfterAFewTries) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
   sys.write_takes_nothing = true;
   EXPECT_EQ(t.SetCursor({1, 0}), std::make_error_code(std::errc::io_error));
@@ -228,7 +238,7 @@ TEST_F(TerminalTest, WriteThatTakesNothingIsAnErrorAfterAFewTries) {
 // After a hang-up, writes fail with EIO and reads find the end of the input: nothing of it is a
 // failure, and the modes of a terminal that is gone are not put back.
 TEST_F(TerminalTest, HangUpWhileWritingEndsInputWithoutAnError) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   const int mode_changes = sys.mode_changes;
   ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
@@ -243,7 +253,7 @@ TEST_F(TerminalTest, HangUpWhileWritingEndsInputWithoutAnError) {
 }
 
 TEST_F(TerminalTest, WriteErrorWithTheTerminalStillThereIsReported) {
-  Terminal& t = Make();
+  VtScreen& t = Make();
   ASSERT_FALSE(t.BeginIo());
   sys.input = {"k"};  // a key waiting: the terminal has not hung up
   ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
@@ -267,7 +277,8 @@ class TerminalEnd : public ::testing::TestWithParam<EndCase> {};
 TEST_P(TerminalEnd, EndOfInputClosesAndOtherErrorsAreReported) {
   FakeSys sys;
   sys.read_error = GetParam().read_error;
-  Terminal t(0, 1, sys, {});
+  Terminal terminal(sys, {});
+  VtScreen& t = terminal.screen;
   Key key;
   const std::error_code error = t.ReadKey(key);
   EXPECT_EQ(static_cast<bool>(error), GetParam().failed);
@@ -285,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TerminalTest, LoneEscapeComesOutAfterItsTimeOutWithoutBlocking) {
   sys.input = {"\x1b"};
-  Terminal& t = Make();
+  VtScreen& t = Make();
   Key key;
   ASSERT_FALSE(t.ReadKey(key));
   EXPECT_EQ(key.code, KeyCode::Escape);

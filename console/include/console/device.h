@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -74,30 +73,6 @@ class Device final : public Console {
   Attribute attribute_ = 0;
   Coord cursor_;
   Coord anchor_;  // the cell of the line's first character while a line is read
-};
-
-// A device together with the screen it draws on: what a backend hands out as the bound console.
-template <typename ScreenType>
-class ScreenDevice : public Console {
- public:
-  template <typename... Args>
-  explicit ScreenDevice(Args&&... screen_arguments)
-      : screen_(std::forward<Args>(screen_arguments)...), device_(screen_) {}
-  ScreenDevice(const ScreenDevice&) = delete;
-  ScreenDevice& operator=(const ScreenDevice&) = delete;
-
-  [[nodiscard]] std::error_code Bind() { return device_.Bind(); }
-  [[nodiscard]] std::error_code Write(std::string_view text) override {
-    return device_.Write(text);
-  }
-  [[nodiscard]] std::error_code WriteLineEnd() override { return device_.WriteLineEnd(); }
-  [[nodiscard]] std::error_code ReadLine(std::string& line) override {
-    return device_.ReadLine(line);
-  }
-
- private:
-  ScreenType screen_;
-  Device device_;
 };
 
 }  // namespace console

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#include "tty.h"
+
+#include <cerrno>
+
+namespace console::posix {
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+bool SameInputModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+}  // namespace
+
+bool Unsafe(std::string_view bytes, bool utf8) {
+  const auto first = bytes.empty() ? 0u : static_cast<unsigned char>(bytes.front());
+  return bytes.empty() || (bytes.size() == 1 && (first < 0x20 || first == 0x7F ||
+                                                 (first >= 0x80 && (utf8 || first < 0xA0))));
+}
+
+Tty::Tty(int input_fd, int output_fd, Sys& sys, KeyDecoder::Options keys)
+    : input_fd_(input_fd), output_fd_(output_fd), sys_(sys), keys_(keys), decoder_(keys) {
+  state_.fd = input_fd;
+}
+
+Tty::~Tty() {
+  if (state_.Modes() == TerminalModes::Raw) {
+    (void)Flush();
+    if (!Gone() && !SetModes(state_.user)) state_.Set(TerminalModes::User);
+  }
+}
+
+std::error_code Tty::SetModes(const termios& modes) {
+  // TCSANOW: keys typed before the switch stay queued, where TCSAFLUSH would throw them away.
+  if (sys_.SetAttributes(input_fd_, TCSANOW, modes) != 0) return LastError();
+  // tcsetattr succeeds when any one change took effect; read back to see that all did.
+  termios now{};
+  if (sys_.GetAttributes(input_fd_, now) != 0) return LastError();
+  if (!SameInputModes(now, modes)) return std::make_error_code(std::errc::operation_not_supported);
+  return {};
+}
+
+std::error_code Tty::EnterRaw() {
+  const TerminalModes modes = state_.Modes();
+  if (modes == TerminalModes::Raw || modes == TerminalModes::Gone) return {};
+  if (modes == TerminalModes::Unknown) {
+    if (sys_.GetAttributes(input_fd_, state_.user) != 0) return LastError();
+    termios raw = state_.user;
+    // Keys one at a time, unechoed: the device draws what it accepts itself. Ctrl-C, Ctrl-Z and
+    // Ctrl-\ keep their signals (ISIG stays on); Enter arrives as "\r" (no ICRNL).
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    state_.raw = raw;
+  }
+  state_.Set(TerminalModes::Raw);
+  if (std::error_code error = SetModes(state_.raw)) {
+    (void)SetModes(state_.user);
+    state_.Set(TerminalModes::User);
+    return error;
+  }
+  return {};
+}
+
+std::error_code Tty::LeaveRaw() {
+  const std::error_code flushed = Flush();
+  // Gone, the modes went with the terminal: there is nothing to put back, and the state tells
+  // the handlers not to try either.
+  if (state_.Modes() != TerminalModes::Raw) return Gone() ? std::error_code{} : flushed;
+  const std::error_code restored = SetModes(state_.user);
+  if (!restored) state_.Set(TerminalModes::User);
+  return flushed ? flushed : restored;
+}
+
+std::string_view Tty::PlainLineEnd() const {
+  const termios& user = state_.user;
+  const bool adds_cr = (user.c_oflag & OPOST) != 0 && (user.c_oflag & ONLCR) != 0;
+  return adds_cr ? "\n" : "\r\n";
+}
+
+std::error_code Tty::Flush() {
+  if (Gone()) output_.clear();
+  if (output_.empty()) return {};
+  const std::error_code error = WriteAll(sys_, output_fd_, output_);
+  output_.clear();
+  if (error == std::error_code(EIO, std::generic_category()) && HungUp()) {
+    // Nobody is left to see the output: the hang-up ends input, it is no failure of ours.
+    state_.Set(TerminalModes::Gone);
+    return {};
+  }
+  return error;
+}
+
+bool Tty::HungUp() {
+  if (Gone()) return true;
+  if (sys_.PollInput(input_fd_, 0) <= 0) return false;
+  char byte = 0;
+  const ssize_t count = sys_.Read(input_fd_, &byte, 1);
+  if (count > 0) {
+    decoder_.Feed({&byte, 1});  // a key after all: kept
+    return false;
+  }
+  return count == 0 || errno == EIO;
+}
+
+std::error_code Tty::Pump(int timeout_ms) {
+  const auto start = sys_.Now();
+  const int ready = sys_.PollInput(input_fd_, timeout_ms);
+  if (ready < 0) return errno == EINTR ? std::error_code{} : LastError();
+  if (ready == 0) {
+    decoder_.Elapse(std::chrono::duration_cast<std::chrono::milliseconds>(sys_.Now() - start));
+    return {};
+  }
+  return ReadInput();
+}
+
+std::error_code Tty::TakePendingInput() {
+  while (!Gone()) {
+    const int ready = sys_.PollInput(input_fd_, 0);
+    if (ready < 0) return errno == EINTR ? std::error_code{} : LastError();
+    if (ready == 0) return {};
+    if (std::error_code error = ReadInput()) return error;
+  }
+  return {};
+}
+
+std::error_code Tty::ReadInput() {
+  char buffer[256];
+  const ssize_t count = sys_.Read(input_fd_, buffer, sizeof buffer);
+  if (count < 0) {
+    if (errno == EINTR || errno == EAGAIN) return {};
+    if (errno != EIO) return LastError();
+  }
+  if (count <= 0) {
+    // In raw mode a read returns at least one byte until the terminal hangs up; then it reads
+    // as end of input, or fails with EIO.
+    state_.Set(TerminalModes::Gone);
+    decoder_.Elapse(keys_.escape_timeout);  // nothing more will complete a sequence
+    return {};
+  }
+  decoder_.Feed({buffer, static_cast<std::size_t>(count)});
+  return {};
+}
+
+std::error_code Tty::ReadKey(Key& key) {
+  if (std::error_code error = Flush()) return error;
+  for (;;) {
+    if (TakeResumed()) {
+      key = {KeyCode::Redraw, {}};
+      return {};
+    }
+    if (TakeResized()) {
+      key = {KeyCode::Resize, {}};
+      return {};
+    }
+    if (std::optional<Key> next = decoder_.Next()) {
+      key = *next;
+      return {};
+    }
+    if (Gone()) {
+      key = {KeyCode::Closed, {}};
+      return {};
+    }
+    const std::optional<std::chrono::milliseconds> left = decoder_.TimeLeft();
+    if (std::error_code error = Pump(left ? static_cast<int>(left->count()) : -1)) return error;
+  }
+}
+
+}  // namespace console::posix

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "vt_screen.h"
+
+#include <algorithm>
+#include <string>
+#include <sys/ioctl.h>
+
+namespace console::posix {
+namespace {
+
+// Every control sequence this terminal backend sends; nothing else is ever written but text.
+namespace vt {
+// CUP, cursor position: "ESC [ row ; column H", 1-based. Also ends a pending auto-wrap, so a
+// character written after it lands exactly in the cell named.
+std::string CursorPosition(Coord cell) {
+  return "\x1b[" + std::to_string(cell.y + 1) + ';' + std::to_string(cell.x + 1) + 'H';
+}
+// IND, index: the cursor goes down one line; on the bottom line the screen moves up one line
+// instead and a blank line comes in at the bottom. Unlike "\n" it is untouched by output
+// post-processing (ONLCR).
+constexpr std::string_view kIndex =
+    "\x1b"
+    "D";
+// DSR 6, device status report: the terminal answers with "ESC [ row ; column R".
+constexpr std::string_view kReportCursor = "\x1b[6n";
+// A cell past any window's bottom-right corner, for a cursor position that stops in the corner.
+constexpr Coord kPastTheCorner{9998, 9998};
+}  // namespace vt
+
+int ToMilliseconds(std::chrono::steady_clock::duration duration) {
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(duration).count());
+}
+
+}  // namespace
+
+VtScreen::VtScreen(Tty& tty, Options options)
+    : tty_(tty), options_(options), reports_cursor_(options.query_cursor) {}
+
+void VtScreen::MoveTo(Coord cell) {
+  if (terminal_cursor_ == cell) return;
+  tty_.Append(vt::CursorPosition(cell));
+  terminal_cursor_ = cell;
+}
+
+std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
+  // What the terminal sent before this query is read first: a late answer to an earlier query
+  // among it is not this one's, and only a report that follows the query answers it. Keys stay
+  // queued for the editor.
+  if (std::error_code error = tty_.TakePendingInput()) return error;
+  (void)tty_.Decoder().TakeCursorReport();
+  tty_.Append(vt::kReportCursor);
+  if (std::error_code error = tty_.Flush()) return error;
+  const auto deadline = tty_.System().Now() + options_.report_timeout;
+  for (;;) {
+    // Keys typed meanwhile stay queued in the decoder for the editor.
+    if (const std::optional<CursorReport> report = tty_.Decoder().TakeCursorReport()) {
+      reported = Coord{report->column - 1, report->row - 1};
+      return {};
+    }
+    if (tty_.Gone()) return {};
+    const auto now = tty_.System().Now();
+    if (now >= deadline) break;
+    int wait = ToMilliseconds(deadline - now);
+    if (const auto left = tty_.Decoder().TimeLeft())
+      wait = std::min(wait, static_cast<int>(left->count()));
+    if (std::error_code error = tty_.Pump(wait)) return error;
+  }
+  reports_cursor_ = false;  // this terminal does not answer; do not make the user wait again
+  return {};
+}
+
+std::error_code VtScreen::MeasureWindow(Coord cursor, std::optional<Coord>& corner) {
+  tty_.Append(vt::CursorPosition(vt::kPastTheCorner));
+  terminal_cursor_.reset();
+  if (std::error_code error = QueryCursor(corner)) return error;
+  MoveTo(cursor);
+  return tty_.Flush();
+}
+
+std::error_code VtScreen::GetInfo(ScreenInfo& info) {
+  if (std::error_code error = tty_.Flush()) return error;
+  std::optional<Coord> reported;
+  if (reports_cursor_ && !tty_.Gone()) {
+    if (std::error_code error = QueryCursor(reported)) return error;
+  }
+  winsize size{};
+  int columns = 0;
+  int rows = 0;
+  if (tty_.System().GetWindowSize(tty_.OutputFd(), size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  } else if (reported) {
+    std::optional<Coord> corner;
+    if (std::error_code error = MeasureWindow(*reported, corner)) return error;
+    // Measured or not, the window holds the cell the terminal reported: a smaller guess would
+    // draw the line over what is above it.
+    // A cursor that did not move tells nothing.
+    if (corner && *corner != *reported) {
+      columns = std::max(reported->x, corner->x) + 1;
+      rows = std::max(reported->y, corner->y) + 1;
+    } else {
+      columns = std::max(options_.default_columns, reported->x + 1);
+      rows = std::max(options_.default_rows, reported->y + 1);
+    }
+  }
+  if (columns <= 0 || rows <= 0) {
+    columns = options_.default_columns;
+    rows = options_.default_rows;
+  }
+  info.window = {0, 0, columns - 1, rows - 1};
+  right_edge_ = info.window.right;
+  info.attribute = 0;  // the terminal's current rendition, whatever it is; never changed here
+  info.wrap_may_be_pending = false;
+  if (reported) {
+    info.wrap_may_be_pending = reported->x == info.window.right;
+    // A report from outside the window (a terminal resized meanwhile, or a stray answer) is
+    // brought back inside it, and then is not where the real cursor is.
+    info.cursor = {std::clamp(reported->x, info.window.left, info.window.right),
+                   std::clamp(reported->y, info.window.top, info.window.bottom)};
+    terminal_cursor_ = info.cursor == *reported ? reported : std::nullopt;
+  } else {
+    // Without a report: where this backend last put the cursor or, before it has put it
+    // anywhere, the start of the bottom line. That guess is not recorded as the terminal's
+    // cursor, so the first character drawn moves the real cursor there.
+    info.cursor = terminal_cursor_.value_or(Coord{info.window.left, info.window.bottom});
+  }
+  return {};
+}
+
+std::error_code VtScreen::PutGlyph(Coord cell, Glyph glyph, Attribute) {
+  MoveTo(cell);
+  const std::string_view bytes = glyph.View();
+  tty_.Append(Unsafe(bytes, tty_.Utf8()) ? "?" : bytes);  // '?' shown instead
+  // At the right edge the terminal holds the cursor in a pending wrap: its place is not a cell
+  // the next character should go to, so the next one is positioned explicitly. So it is after a
+  // wide character, which a terminal with older tables of widths may show in one cell.
+  if (glyph.Width() == 1 && cell.x < right_edge_) {
+    terminal_cursor_ = Coord{cell.x + 1, cell.y};
+  } else {
+    terminal_cursor_.reset();
+  }
+  return {};
+}
+
+std::error_code VtScreen::SetCursor(Coord cell) {
+  MoveTo(cell);
+  return tty_.Flush();
+}
+
+std::error_code VtScreen::ScrollUp(const Window& window, Attribute) {
+  MoveTo({window.left, window.bottom});
+  tty_.Append(vt::kIndex);
+  return {};
+}
+
+std::error_code VtScreen::ReadKey(Key& key) {
+  if (std::error_code error = tty_.ReadKey(key)) return error;
+  // After a stop the shell has had the screen meanwhile, and a resize may have moved the cursor
+  // with the text: either way the terminal's cursor is no longer known.
+  if (key.code == KeyCode::Redraw || key.code == KeyCode::Resize) terminal_cursor_.reset();
+  return {};
+}
+
+}  // namespace console::posix
