@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, FailingInput,
 // typed text), and the failure is the line read's, named as a read.
 TEST_F(ConsoleTest, ReadFailingInAWritesQueryIsTheLineReadsFailure) {
   TerminalConsole& c = Bind();
-  sys.failing_read = sys.reads + 1;
+  sys.failing_read = sys.reads + 2;  // the second byte of the answer
   ASSERT_FALSE(c.Write(kArea));
   EXPECT_TRUE(sys.output.ends_with(kArea));
   EXPECT_TRUE(sys.input.empty()) << "the answer was read, not left to the next reader";
