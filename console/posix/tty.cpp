@@ -128,6 +128,10 @@ void Tty::ReadDueAnswer() {
 }
 
 std::error_code Tty::Pump(int timeout_ms) {
+  // Outside the foreground group a read does what a cooked one would, at once: it stops the
+  // process until it is in the foreground, or fails (SIGTTIN ignored, or a group no shell
+  // controls). A poll would wait for a key that is not the program's to read.
+  if (timeout_ms < 0 && !sys_.InForeground(input_fd_)) return Failed(Operation::Read, ReadInput());
   const auto start = sys_.Now();
   const int ready = sys_.PollInput(input_fd_, timeout_ms);
   if (ready < 0) return errno == EINTR ? std::error_code{} : Failed(Operation::Read, LastError());
