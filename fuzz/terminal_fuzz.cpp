@@ -18,8 +18,9 @@
 // line. Always: a call fails exactly when a system call failed in a way that must be reported
 // (a write that takes nothing fails after three more tries, each after a 1 ms pause; a hang-up is
 // no failure, an EIO from the terminal is one only when the terminal says it has not hung up,
-// and a read failing while a write awaits the cursor report is the next line read's to report); between calls the terminal has its own modes unless it hung up; and a line read
-// is nothing but text.
+// and a read failing while a write awaits the cursor report is the next line read's to
+// report); between calls the terminal has its own modes unless it hung up; and a line read is
+// nothing but text.
 //
 // Every character counts as one cell.
 #include <algorithm>
