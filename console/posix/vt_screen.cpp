@@ -66,7 +66,7 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
     if (std::optional<CursorReport> report = tty_.Decoder().TakeCursorReport()) {
       // A late answer to an earlier query may come first: of the reports that came together
       // after this query, the last one counts.
-      if (std::error_code error = tty_.TakePendingInput()) return WithoutAnswer(error);
+      if (std::error_code error = tty_.TakePendingInput()) tty_.NoteReadFailure(error);
       if (const std::optional<CursorReport> later = tty_.Decoder().TakeCursorReport()) {
         report = later;
       }
@@ -88,7 +88,8 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
 }
 
 // A read failed while the terminal's answer was awaited. What is being written goes on without
-// it, as plain text from then on, and the failure is the next line read's to report.
+// it, the terminal is not asked again (a console bound from here on writes plain text), and the
+// failure is the next line read's to report.
 std::error_code VtScreen::WithoutAnswer(std::error_code read_failure) {
   tty_.NoteReadFailure(read_failure);
   reports_cursor_ = false;
