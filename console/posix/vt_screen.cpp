@@ -54,8 +54,12 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
   // queued for the editor.
   if (std::error_code error = tty_.TakePendingInput()) return WithoutAnswer(error);
   // A whole line typed ahead: the answer would come after keys that are the next reader's. The
-  // cursor is where this backend put it, when it knows.
-  if (tty_.Decoder().HoldsLineEnd() && terminal_cursor_) return {};
+  // cursor is where this backend put it, when it knows; a terminal never heard from yet gets
+  // plain text, which needs no cursor.
+  if (tty_.Decoder().HoldsLineEnd()) {
+    if (!answered_) reports_cursor_ = false;
+    if (!answered_ || terminal_cursor_) return {};
+  }
   (void)tty_.Decoder().TakeCursorReport();
   tty_.Append(vt::kReportCursor);
   const auto deadline = tty_.System().Now() + options_.report_timeout;
@@ -71,6 +75,7 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
         report = later;
       }
       tty_.AnswerCame();
+      answered_ = true;
       reported = Coord{report->column - 1, report->row - 1};
       return {};
     }

@@ -54,6 +54,7 @@ class VtScreen final : public Screen {
   Tty& tty_;
   Options options_;
   bool reports_cursor_;
+  bool answered_ = false;  // the terminal has answered a cursor query
   int right_edge_ = 0;
   std::optional<Coord> terminal_cursor_;  // where the terminal's cursor is, when known
 };
