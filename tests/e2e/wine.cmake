@@ -31,4 +31,4 @@ set_tests_properties(e2e.wine.terminal PROPERTIES TIMEOUT 180)
 find_program(MINGW_OBJDUMP ${MINGW_PREFIX}-objdump REQUIRED)
 add_test(NAME e2e.windows.imports
   COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports_test.sh ${MINGW_OBJDUMP} $<TARGET_FILE:shapes>)
-set_tests_properties(e2e.windows.imports PROPERTIES LABELS e2e)
+shapes_test_timeout(e2e.windows.imports LABEL e2e)
