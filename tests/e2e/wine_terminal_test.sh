@@ -180,22 +180,24 @@ non_ascii() {
   [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
 }
 
-# Ctrl-C ends the program from the console's own thread, with no EndIo: the code page and the
-# input mode (the program adds window input, for resizes) are put back all the same. The probe
-# runs the program and outlives the Ctrl-C, where cmd would stop its whole command line.
+# Ctrl-C ends the program from the console's own thread, with no EndIo: the code page (437, the
+# console's own, where the program shows 1252) and the input mode (the program adds window
+# input, for resizes) are put back all the same. The probe runs the program and outlives the
+# Ctrl-C, where cmd would stop its whole command line and wine end the console under it.
 interrupted() {
-  start cmd /c 'chcp 850' '&' "$(windows_path "$probe")" "$(windows_path "$program")"
-  wait_for "the area line is shown" row_is 3 " 2.000000000E+02" || return
+  start "$probe" "$(windows_path "$program")"
+  wait_for "the area line is shown" row_is 2 " 2.000000000E+02" || return
   local before
   before=$(screen | sed -n 's/^before: //p')
   text "abc"
-  wait_for "typed text is echoed" row_is 4 "abc" || return
+  wait_for "typed text is echoed" row_is 3 "abc" || return
   keys C-c
   wait_for "Ctrl-C ends the program" ended || return
-  local after
-  after=$(history | sed -n '/^abc/,$p' | grep -E '^(output code page|input mode) ')
-  [ "$after" = "$before" ] ||
-    fail "the console is left as it was found: before [$before], after [$after]"
+  # The probe's lines after the program's, once the terminal shows them.
+  after() { history | sed -n '/^abc/,$p' | grep -E '^(output code page|input mode) ' || true; }
+  as_before() { [ -n "$before" ] && [ "$(after)" = "$before" ]; }
+  wait_for "the console is left as it was found: [$before]" as_before ||
+    echo "--- found: [$(after)]"
 }
 
 # Under a double-byte ANSI code page (932) a wide character takes two cells, and wine's console
