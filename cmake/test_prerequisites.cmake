@@ -67,13 +67,14 @@ function(shapes_check_test_prerequisites result)
         list(APPEND packages libvterm-dev pkg-config)
       endif()
     endif()
-    # The locales the separator tests switch to are made from the system's locale sources, by
-    # the build machine's localedef in the target's byte order.
-    find_program(SHAPES_LOCALEDEF localedef)
-    if(NOT SHAPES_LOCALEDEF OR NOT EXISTS /usr/share/i18n/locales/de_DE)
-      list(APPEND missing "locale sources")
-      list(APPEND packages locales)
-    endif()
+  endif()
+  # The locales the separator tests switch to, and the one wine takes a double-byte code page
+  # from, are made from the system's locale sources by the build machine's localedef, in the
+  # target's byte order.
+  find_program(SHAPES_LOCALEDEF localedef)
+  if(NOT SHAPES_LOCALEDEF OR NOT EXISTS /usr/share/i18n/locales/de_DE)
+    list(APPEND missing "locale sources")
+    list(APPEND packages locales)
   endif()
 
   if(missing)

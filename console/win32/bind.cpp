@@ -15,9 +15,9 @@ using win32::ConsoleScreen;
 using win32::ScreenDevice;
 
 // Ctrl-C and Ctrl-Break end the process, from a thread of the system's own; the console must not
-// keep the code page it shows while a line is read.
+// keep the code page it shows, or the input mode it has, while a line is read.
 BOOL WINAPI OnControlEvent(DWORD) {
-  win32::RestoreCodePage();
+  win32::RestoreConsole();
   return FALSE;  // and on to the default handler, which ends the process
 }
 
@@ -43,6 +43,6 @@ std::error_code Bind(std::unique_ptr<Console>& bound) {
   return {};
 }
 
-void EmergencyRestore() noexcept { win32::RestoreCodePage(); }
+void EmergencyRestore() noexcept { win32::RestoreConsole(); }
 
 }  // namespace console

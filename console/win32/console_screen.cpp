@@ -8,8 +8,11 @@
 namespace console::win32 {
 namespace {
 
-// The code page to put back if the process ends between BeginIo and EndIo.
+// What to put back if the process ends between BeginIo and EndIo: the code page (0: none),
+// and the input mode of the handle kept with it (none: nothing to put back).
 std::atomic<UINT> code_page_to_restore{0};
+std::atomic<HANDLE> input_to_restore{nullptr};
+std::atomic<DWORD> input_mode_to_restore{0};
 
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
@@ -17,7 +20,18 @@ std::error_code Check(BOOL ok) { return ok ? std::error_code{} : LastError(); }
 
 COORD ToCoord(Coord cell) { return {static_cast<SHORT>(cell.x), static_cast<SHORT>(cell.y)}; }
 
+// Wine's console keeps one cell for each character, a wide one too, where the Windows console
+// gives a wide character two (in a double-byte code page, one for each of its bytes). Wine says
+// it is there by an export of its own.
+bool KeepsOneCellPerCharacter() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace
+
+ConsoleScreen::ConsoleScreen(HANDLE input, HANDLE output)
+    : input_(input), output_(output), one_cell_per_character_(KeepsOneCellPerCharacter()) {}
 
 std::error_code ConsoleScreen::BeginIo() {
   // A resize reaches the key wait as a buffer-size event only with window input on.
@@ -25,6 +39,8 @@ std::error_code ConsoleScreen::BeginIo() {
   if (::GetConsoleMode(input_, &mode) && (mode & ENABLE_WINDOW_INPUT) == 0 &&
       ::SetConsoleMode(input_, mode | ENABLE_WINDOW_INPUT)) {
     previous_input_mode_ = mode;
+    input_mode_to_restore.store(mode);
+    input_to_restore.store(input_);
   }
   const UINT current = ::GetConsoleOutputCP();
   if (current == 0) return LastError();
@@ -38,6 +54,7 @@ std::error_code ConsoleScreen::BeginIo() {
 
 std::error_code ConsoleScreen::EndIo() {
   if (previous_input_mode_) {
+    input_to_restore.store(nullptr);
     ::SetConsoleMode(input_, *previous_input_mode_);
     previous_input_mode_.reset();
   }
@@ -64,6 +81,16 @@ std::error_code ConsoleScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attri
   if (!::WriteConsoleOutputCharacterA(output_, bytes.data(), static_cast<DWORD>(bytes.size()),
                                       ToCoord(cell), &written)) {
     return LastError();
+  }
+  // Such a console puts a wide character in one cell and leaves the next as it was; its
+  // terminal then shows that cell's old character beside the new one. A zero-width space there
+  // takes no column, so the terminal's columns stay the cells the line is laid out in.
+  if (glyph.Width() == 2 && one_cell_per_character_) {
+    constexpr wchar_t kZeroWidthSpace = 0x200B;
+    if (!::WriteConsoleOutputCharacterW(output_, &kZeroWidthSpace, 1, ToCoord({cell.x + 1, cell.y}),
+                                        &written)) {
+      return LastError();
+    }
   }
   const WORD colours[2] = {attribute, attribute};
   return Check(::WriteConsoleOutputAttribute(output_, colours, static_cast<DWORD>(glyph.Width()),
@@ -123,7 +150,10 @@ std::error_code ConsoleScreen::ReadKey(Key& key) {
   }
 }
 
-void RestoreCodePage() noexcept {
+void RestoreConsole() noexcept {
+  if (const HANDLE input = input_to_restore.exchange(nullptr)) {
+    ::SetConsoleMode(input, input_mode_to_restore.load());
+  }
   const UINT previous = code_page_to_restore.exchange(0);
   if (previous != 0) ::SetConsoleOutputCP(previous);
 }

@@ -13,7 +13,7 @@ namespace console::win32 {
 
 class ConsoleScreen final : public Screen {
  public:
-  ConsoleScreen(HANDLE input, HANDLE output) : input_(input), output_(output) {}
+  ConsoleScreen(HANDLE input, HANDLE output);
 
   // Shows the system's ANSI code page, and has the console report resizes, for the duration;
   // the previous code page and input mode are put back at EndIo.
@@ -30,6 +30,8 @@ class ConsoleScreen final : public Screen {
  private:
   HANDLE input_;
   HANDLE output_;
+  // The console gives a wide character one cell, not two: PutGlyph fills the second itself.
+  bool one_cell_per_character_;
   UINT previous_code_page_ = 0;  // 0: nothing to put back
   std::optional<DWORD> previous_input_mode_;
   Key repeated_;  // a held key's further presses, still to hand out
@@ -37,7 +39,8 @@ class ConsoleScreen final : public Screen {
   wchar_t high_surrogate_ = 0;  // the first half of a character that comes in two events
 };
 
-// Puts back the code page an interrupted BeginIo switched away from; for the fatal-error path.
-void RestoreCodePage() noexcept;
+// Puts back the code page and the input mode an interrupted BeginIo changed; for the endings
+// that skip EndIo: Ctrl-C, Ctrl-Break, the console closed, a fatal error.
+void RestoreConsole() noexcept;
 
 }  // namespace console::win32

@@ -26,14 +26,25 @@ CodePageShape AnsiCodePage() {
 char UserDecimalSeparator() {
   const LCID user = ::GetUserDefaultLCID();
   ::SetThreadLocale(user);
-  // Room for a symbol of up to three bytes and its terminator; a longer one fails the call and
-  // so falls back like a missing one. The symbol is spelled in the system's ANSI code page, the
-  // one the program's text is in, rather than in the locale's own.
-  char symbol[4] = {};
+  // The symbol is read as UTF-16 and spelled in the system's ANSI code page, the one the
+  // program's text is in, rather than in the locale's own. The conversion may not substitute:
+  // asked for ANSI text, the locale service gives '?' for a character the code page lacks
+  // (U+066B in 1252), or a look-alike, neither of which is the symbol.
+  wchar_t wide[8] = {};
+  const int wide_length = ::GetLocaleInfoW(user, LOCALE_SDECIMAL, wide, 8);
+  if (wide_length <= 1) return '.';  // the count includes the terminator
+  // Room for a symbol of up to three bytes; a longer one fails the conversion and so falls back
+  // like a missing one. UTF-8 takes no flags and reports no default character, and holds every
+  // character.
+  const UINT code_page = ::GetACP();
+  const bool utf8 = code_page == CP_UTF8;
+  char symbol[3] = {};
+  BOOL defaulted = FALSE;
   const int length =
-      ::GetLocaleInfoA(user, LOCALE_SDECIMAL | LOCALE_USE_CP_ACP, symbol, sizeof symbol);
-  if (length <= 1) return '.';  // the count includes the terminator
-  return SeparatorFromSymbol({symbol, static_cast<std::size_t>(length - 1)}, AnsiCodePage());
+      ::WideCharToMultiByte(code_page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, wide_length - 1,
+                            symbol, sizeof symbol, nullptr, utf8 ? nullptr : &defaulted);
+  if (length <= 0 || defaulted) return '.';
+  return SeparatorFromSymbol({symbol, static_cast<std::size_t>(length)}, AnsiCodePage());
 }
 
 }  // namespace realtext::detail

@@ -94,6 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf8BrokenDropped", "\xc3x\x80\xff\xe2\x82y", {C("x"), C("y")}},
         DecodeCase{
             "Utf8OverlongAndSurrogateDropped", "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80z", {C("z")}},
+        // Overlong forms of characters that would be taken in their shortest form: U+00E9 in
+        // three bytes, U+20AC in four.
+        DecodeCase{"Utf8OverlongLettersDropped", "\xe0\x83\xa9\xf0\x82\x82\xacz", {C("z")}},
         DecodeCase{"Utf8C1ControlsDropped",
                    "\xc2\x9b"
                    "1m",
@@ -133,6 +136,22 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
   decoder.Feed("\xa9");
   EXPECT_EQ(Drain(decoder), (std::vector<Key>{K(KeyCode::Left), C("\xc3\xa9")}));
   EXPECT_FALSE(decoder.TimeLeft().has_value());
+}
+
+// Each read starts the wait anew: the time that passed before a time-out resolved an earlier
+// Escape does not count against a sequence whose bytes come in two reads.
+TEST(KeyDecoder, SequenceSplitAcrossReadsAfterATimeOutIsOneKey) {
+  KeyDecoder decoder(KeyDecoder::Options{.escape_timeout = 50ms});
+  decoder.Feed("\x1b");
+  decoder.Elapse(50ms);
+  EXPECT_EQ(Drain(decoder), std::vector<Key>{K(KeyCode::Escape)});
+  decoder.Feed("\x1b");
+  EXPECT_EQ(decoder.TimeLeft(), 50ms);
+  decoder.Elapse(10ms);
+  decoder.Feed("[");
+  decoder.Elapse(10ms);
+  decoder.Feed("D");
+  EXPECT_EQ(Drain(decoder), std::vector<Key>{K(KeyCode::Left)});
 }
 
 TEST(KeyDecoder, EscapeWaitsForItsTimeOutThenStandsAlone) {

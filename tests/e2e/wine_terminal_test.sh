@@ -3,13 +3,18 @@
 # The Windows program in a real terminal: wine's console on an 80x24 tmux pane. The screen is
 # compared, never the bytes: wine redraws with sequences of its own.
 #
-#   wine_terminal_test.sh WINE_RUN PREFIX SHAPES_EXE CODE_PAGE_PROBE_EXE
+#   wine_terminal_test.sh WINE_RUN PREFIX SHAPES_EXE CODE_PAGE_PROBE_EXE LOCALES
+#
+# LOCALES holds ja_JP.UTF-8, made for the run: wine takes the Windows locale, and with it the
+# ANSI code page, from the Unix one, and its console writes to the terminal in that one's
+# character set.
 set -euo pipefail
 
 wine_run=$1
 prefix=$2
 program=$3
 probe=$4
+locales=$5
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 work=$(mktemp -d)
@@ -30,8 +35,10 @@ fail() {
 }
 
 # The pane's lines, trailing blanks cut (with the lines scrolled off it, for history); and its
-# cursor as "column,row".
-screen() { tmux_ capture-pane -p -t e2e | sed 's/ *$//'; }
+# cursor as "column,row". A zero-width space shows as nothing and takes no column; the program
+# puts one in the second cell of a wide character on wine's console, and tmux keeps it with the
+# character before it.
+screen() { tmux_ capture-pane -p -t e2e | LC_ALL=C sed 's/\xe2\x80\x8b//g; s/ *$//'; }
 row() { screen | sed -n "$(($1 + 1))p"; }
 history() { tmux_ capture-pane -p -S - -t e2e | sed 's/ *$//'; }
 cursor() { tmux_ display -p -t e2e '#{cursor_x},#{cursor_y}'; }
@@ -81,10 +88,13 @@ CONF
 # Wine's console starts with its cursor at the top left, whatever the terminal showed before,
 # so the pane is cleared first and the program's cursor is the terminal's. The terminal speaks
 # UTF-8 whatever the caller's locale (LC_CTYPE alone: LC_ALL would pick another wine prefix).
+# With $locale set, wine runs in that locale (of those in $locales), in a prefix of its own.
 start() {
   tmux_ kill-server 2>/dev/null || true
   rm -f "$work/status"
-  local command="clear; '$wine_run' '$prefix'"
+  local command="clear; "
+  if [ -n "${locale:-}" ]; then command+="LOCPATH='$locales' LC_ALL='$locale' "; fi
+  command+="'$wine_run' '$prefix'"
   local word
   for word in "$@"; do command+=" '$word'"; done
   tmux_ -u new-session -d -x 80 -y 24 -e LC_CTYPE=C.UTF-8 -s e2e \
@@ -170,10 +180,58 @@ non_ascii() {
   [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
 }
 
+# Ctrl-C ends the program from the console's own thread, with no EndIo: the code page (437, the
+# console's own, where the program shows 1252) and the input mode (the program adds window
+# input, for resizes) are put back all the same. The probe runs the program and outlives the
+# Ctrl-C, where cmd would stop its whole command line and wine end the console under it.
+interrupted() {
+  start "$probe" "$(windows_path "$program")"
+  wait_for "the area line is shown" row_is 2 " 2.000000000E+02" || return
+  local before
+  before=$(screen | sed -n 's/^before: //p')
+  text "abc"
+  wait_for "typed text is echoed" row_is 3 "abc" || return
+  keys C-c
+  wait_for "Ctrl-C ends the program" ended || return
+  # The probe's lines after the program's, once the terminal shows them.
+  after() { history | sed -n '/^abc/,$p' | grep -E '^(output code page|input mode) ' || true; }
+  as_before() { [ -n "$before" ] && [ "$(after)" = "$before" ]; }
+  wait_for "the console is left as it was found: [$before]" as_before ||
+    echo "--- found: [$(after)]"
+}
+
+# Under a double-byte ANSI code page (932) a wide character takes two cells, and wine's console
+# shows what is in both: each edit leaves the screen as the line is, and the cursor on it.
+wide_characters() {
+  locale=ja_JP.UTF-8 start "$program"
+  wait_for_within "$first_start_limit" "the area line is shown at the cursor" \
+    row_is 0 " 2.000000000E+02" || return
+  wait_for "the cursor stands at the start of the next line" cursor_is "0,1" || return
+  text "a漢x"
+  wait_for "a wide character is echoed" row_is 1 "a漢x" || return
+  wait_for "and takes two columns" cursor_is "4,1" || return
+  keys Left Left BSpace
+  wait_for "erasing before it leaves no copy of it" row_is 1 "漢x" || return
+  wait_for "the cursor stands before it" cursor_is "0,1" || return
+  end
+  text "字"
+  wait_for "a second one is added at the end" row_is 1 "漢x字" || return
+  wait_for "the cursor follows it" cursor_is "5,1" || return
+  home
+  keys Delete
+  wait_for "Delete takes the wide character under the cursor" row_is 1 "x字" || return
+  wait_for "the cursor stays at the start" cursor_is "0,1" || return
+  keys Enter
+  wait_for "Enter ends the wait" ended || return
+  [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+}
+
 editing
 scrolling
 code_page
 non_ascii
+interrupted
+wide_characters
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
