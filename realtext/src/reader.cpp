@@ -58,6 +58,34 @@ bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 unsigned DigitOf(char c) { return static_cast<unsigned char>(c - '0'); }
 char Lower(char c) { return static_cast<char>(c | 0x20); }  // for letters only
 
+// Eight characters as one word, the first in the lowest byte whatever the byte order.
+std::uint64_t LoadEight(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101'0101'0101'0101u;
+
+// Whether every byte is '0'..'9': its high half 3, and still 3 once 6 is added, which takes
+// ':'..'?' to 0x40..0x45 and carries into no other byte of a word whose high halves are all 3.
+bool AreEightDigits(std::uint64_t word) {
+  constexpr std::uint64_t kHighHalves = 0xF0 * kEveryByte;
+  return ((word & kHighHalves) == 0x30 * kEveryByte) &&
+         (((word + 0x06 * kEveryByte) & kHighHalves) == 0x30 * kEveryByte);
+}
+
+// The number eight digit characters spell, the first the most significant. Each step joins
+// neighbouring lanes into one of twice the width, the first of them times 10, 100 or 10^4;
+// no lane's value outgrows its width (99, 9999, 99999999), so nothing carries between lanes.
+std::uint32_t EightDigitsValue(std::uint64_t word) {
+  std::uint64_t lanes = word - 0x30 * kEveryByte;
+  lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF'00FF'00FF'00FFu;
+  lanes = (lanes * 100 + (lanes >> 16)) & 0x0000'FFFF'0000'FFFFu;
+  return static_cast<std::uint32_t>(lanes * 10'000 + (lanes >> 32));
+}
+
 // What step 1 found: the value is w * 10^q, w's digits the first up to 19 significant ones.
 // For step 3 it also keeps where all the significant digits are: `digits` up to
 // `digits_end`, the separator at `separator_at` skipped, `digit_count` of them, their integer
@@ -104,7 +132,7 @@ struct Rounded {
 // negative, zero or positive. The point's digits are made in big integers, at most 113 of
 // them (2^25 * 5^150 < 10^113), and compared with the text's digits, so the time is that of
 // reading the text once more.
-int CompareWithHalfway(const Scanned& s, std::uint32_t f, int j) {
+[[gnu::noinline]] int CompareWithHalfway(const Scanned& s, std::uint32_t f, int j) {
   // The halfway point as G * 10^y: G = (2f + 1) * 2^j for j >= 0, and since
   // 2^j = 5^-j * 10^j, G = (2f + 1) * 5^-j and y = j for j < 0. G < 2^25 * 5^150 < 2^374 (j is
   // at least -150), and below 2^129 for j >= 0 (j is at most 103): twelve 32-bit limbs, the
@@ -212,21 +240,21 @@ Rounded Round(const Scanned& s) {
   std::uint64_t f = 0;  // the significand X rounds down to
   bool up = false;
   bool settled = true;
-  if (unit == 65) {  // f = 0, and the halfway point is X = 2^64
+  if (unit == 65) [[unlikely]] {  // f = 0, and the halfway point is X = 2^64
     settled = p.high <= ~std::uint64_t{0} - above + 1;
   } else {
+    // Both cases without a branch on which one it is, which follows the input and would be
+    // mispredicted often: an exact X is settled on either side of the half, and only a tie
+    // needs its low word and f.
     const std::uint64_t half = std::uint64_t{1} << (unit - 1);
     const std::uint64_t rest = unit == 64 ? p.high : p.high & ((half << 1) - 1);
     f = unit == 64 ? 0 : p.high >> unit;
-    if (exact) {
-      up = rest > half || (rest == half && (p.low != 0 || (f & 1) != 0));
-    } else if (rest > half) {
-      up = true;
-    } else {
-      settled = rest <= half - above;
-    }
+    up = rest > half;
+    settled = up || rest <= half - (exact ? 0 : above);
+    if (exact && rest == half) [[unlikely]]
+      up = p.low != 0 || (f & 1) != 0;
   }
-  if (!settled) {
+  if (!settled) [[unlikely]] {
     const int order = CompareWithHalfway(s, static_cast<std::uint32_t>(f), unit + u - 1);
     up = order > 0 || (order == 0 && (f & 1) != 0);
   }
@@ -265,10 +293,19 @@ std::size_t DefaultFormMismatch(std::string_view text) {
   return kShape.size();
 }
 
+// Whether the 16 characters at `at` are a default form of a finite value: what
+// DefaultFormMismatch finds, the quick way.
+bool IsDefaultForm(const char* at) {
+  return ((at[0] == ' ') | (at[0] == '-')) & IsDigit(at[1]) & (at[2] == '.') &
+         AreEightDigits(LoadEight(at + 3)) & IsDigit(at[11]) & (at[12] == 'E') &
+         ((at[13] == '+') | (at[13] == '-')) & IsDigit(at[14]) & IsDigit(at[15]);
+}
+
 Outcome ReadDefaultForm(std::string_view text) {
   Scanned s;
-  s.w = DigitOf(text[1]);
-  for (std::size_t i = 3; i < 12; ++i) s.w = s.w * 10 + DigitOf(text[i]);
+  s.w = (DigitOf(text[1]) * std::uint64_t{100'000'000} + EightDigitsValue(LoadEight(&text[3]))) *
+            10 +
+        DigitOf(text[11]);
   const int exponent = static_cast<int>(DigitOf(text[14]) * 10 + DigitOf(text[15]));
   s.q = (text[13] == '-' ? -exponent : exponent) - 9;
   s.digits = text.data() + 1;
@@ -352,6 +389,15 @@ Outcome ReadDecimal(std::string_view text, char separator) {
   int kept = 0;
   const std::size_t integer_begin = i;
   for (; i < size && IsDigit(text[i]); ++i) {
+    // Eight at a time while they all fit in w.
+    while (kept != 0 && kept + 8 <= kMaxKeptDigits && size - i >= 8) {
+      const std::uint64_t word = LoadEight(&text[i]);
+      if (!AreEightDigits(word)) break;
+      s.w = s.w * 100'000'000 + EightDigitsValue(word);
+      kept += 8;
+      i += 8;
+    }
+    if (i == size || !IsDigit(text[i])) break;
     const unsigned digit = DigitOf(text[i]);
     if (kept == kMaxKeptDigits) {
       s.dropped_nonzero |= digit != 0;
@@ -368,6 +414,15 @@ Outcome ReadDecimal(std::string_view text, char separator) {
     s.separator_at = text.data() + i;
     const std::size_t fraction_begin = ++i;
     for (; i < size && IsDigit(text[i]); ++i) {
+      while (kept != 0 && kept + 8 <= kMaxKeptDigits && size - i >= 8) {
+        const std::uint64_t word = LoadEight(&text[i]);
+        if (!AreEightDigits(word)) break;
+        s.w = s.w * 100'000'000 + EightDigitsValue(word);
+        kept += 8;
+        s.q -= 8;
+        i += 8;
+      }
+      if (i == size || !IsDigit(text[i])) break;
       const unsigned digit = DigitOf(text[i]);
       if (kept == kMaxKeptDigits) {
         s.dropped_nonzero |= digit != 0;
@@ -420,13 +475,13 @@ Outcome ReadDecimal(std::string_view text, char separator) {
 }
 
 Outcome Read(std::string_view text, char separator) {
-  if (!text.empty() && text[0] == ' ') return ReadPadded(text);
-  // A negative default form, read with '.' whatever the separator; with '.' as the separator
-  // it is decimal text too, and the same value, unless more exponent digits follow.
-  if (text.size() >= 16 && text[0] == '-' && DefaultFormMismatch(text) == 16 &&
-      (separator != '.' || text.size() == 16 || !IsDigit(text[16]))) {
+  // The default form, with '.' whatever the separator. A negative one is decimal text too when
+  // the separator is '.', and the same value, unless more exponent digits follow.
+  if (text.size() >= 16 && IsDefaultForm(text.data()) &&
+      (text[0] == ' ' || separator != '.' || text.size() == 16 || !IsDigit(text[16]))) {
     return ReadDefaultForm(text);
   }
+  if (!text.empty() && text[0] == ' ') return ReadPadded(text);
   return ReadDecimal(text, separator);
 }
 
