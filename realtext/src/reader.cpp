@@ -296,9 +296,9 @@ std::size_t DefaultFormMismatch(std::string_view text) {
 // Whether the 16 characters at `at` are a default form of a finite value: what
 // DefaultFormMismatch finds, the quick way.
 bool IsDefaultForm(const char* at) {
-  return ((at[0] == ' ') | (at[0] == '-')) & IsDigit(at[1]) & (at[2] == '.') &
-         AreEightDigits(LoadEight(at + 3)) & IsDigit(at[11]) & (at[12] == 'E') &
-         ((at[13] == '+') | (at[13] == '-')) & IsDigit(at[14]) & IsDigit(at[15]);
+  return (at[0] == ' ' || at[0] == '-') && IsDigit(at[1]) && at[2] == '.' &&
+         AreEightDigits(LoadEight(at + 3)) && IsDigit(at[11]) && at[12] == 'E' &&
+         (at[13] == '+' || at[13] == '-') && IsDigit(at[14]) && IsDigit(at[15]);
 }
 
 Outcome ReadDefaultForm(std::string_view text) {
