@@ -214,7 +214,7 @@ struct Rounded {
 }
 
 // Steps 2 and 3 for a nonzero w.
-Rounded Round(const Scanned& s) {
+[[gnu::always_inline]] inline Rounded Round(const Scanned& s) {
   if (s.q > kLargestScale) return {false, 0};
   if (s.q < kSmallestScale) return {false, 0};
   const int q = static_cast<int>(s.q);
@@ -267,7 +267,7 @@ Rounded Round(const Scanned& s) {
 }
 
 // The bits of ±w * 10^q, zero kept with its sign.
-Outcome Finish(const Scanned& s, bool negative, std::size_t end, Stop stop) {
+[[gnu::always_inline]] inline Outcome Finish(const Scanned& s, bool negative, std::size_t end, Stop stop) {
   const std::uint32_t sign = negative ? kSignBit : 0;
   if (s.w == 0) return {ReadError::None, end, sign, stop};
   const Rounded r = Round(s);
@@ -301,7 +301,7 @@ bool IsDefaultForm(const char* at) {
          (at[13] == '+' || at[13] == '-') && IsDigit(at[14]) && IsDigit(at[15]);
 }
 
-Outcome ReadDefaultForm(std::string_view text) {
+[[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
   Scanned s;
   s.w = (DigitOf(text[1]) * std::uint64_t{100'000'000} + EightDigitsValue(LoadEight(&text[3]))) *
             10 +
@@ -371,33 +371,60 @@ Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
   return {ReadError::None, end, bits, {end, ReadError::BadCharacter}};
 }
 
-// Step 1 for decimal text with `separator`, and the steps after it.
-Outcome ReadDecimal(std::string_view text, char separator) {
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < size && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i < size && !IsDigit(text[i]) && text[i] != separator) return ReadWord(text, i, negative);
+// What the scan of a number's digits found, besides what it put in its Scanned.
+struct Digits {
+  std::size_t significant;  // from the first nonzero digit on, up to kMaxKeptDigits + 1
+  bool any;                 // whether there is a digit at all
+  std::int64_t fraction;    // the digits after the separator
+};
 
-  // The digits: leading zeros skipped, the first 19 significant ones kept in w, what lies
-  // past them only noted, each integer digit dropped moving w's exponent one up and each
-  // fraction digit kept one down.
-  Scanned s;
-  int kept = 0;
-  const std::size_t integer_begin = i;
-  for (; i < size && IsDigit(text[i]); ++i) {
-    // Eight at a time while they all fit in w.
-    while (kept != 0 && kept + 8 <= kMaxKeptDigits && size - i >= 8) {
+// The digits from `i` on into w, all of them, eight at a time where it can: right when no more
+// than 19 are significant, which is what it returns a count past 19 for.
+Digits ScanDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
+  const std::size_t size = text.size();
+  const auto take = [&] {
+    while (size - i >= 8) {
       const std::uint64_t word = LoadEight(&text[i]);
       if (!AreEightDigits(word)) break;
       s.w = s.w * 100'000'000 + EightDigitsValue(word);
-      kept += 8;
       i += 8;
     }
-    if (i == size || !IsDigit(text[i])) break;
+    for (; i < size && IsDigit(text[i]); ++i) s.w = s.w * 10 + DigitOf(text[i]);
+  };
+  const std::size_t integer_begin = i;
+  while (i < size && text[i] == '0') ++i;
+  std::size_t significant_begin = i;
+  take();
+  std::size_t significant = i - significant_begin;
+  Digits digits{0, i > integer_begin, 0};
+  if (i < size && text[i] == separator) {
+    s.separator_at = text.data() + i;
+    const std::size_t fraction_begin = ++i;
+    if (significant == 0) {
+      while (i < size && text[i] == '0') ++i;
+      significant_begin = i;
+    }
+    const std::size_t fraction_significant_begin = i;
+    take();
+    significant += i - fraction_significant_begin;
+    digits.fraction = static_cast<std::int64_t>(i - fraction_begin);
+    digits.any |= digits.fraction != 0;
+  }
+  s.q = -digits.fraction;
+  if (significant != 0) s.digits = text.data() + significant_begin;
+  digits.significant = std::min<std::size_t>(significant, kMaxKeptDigits + 1);
+  return digits;
+}
+
+// The same for any number of digits, one at a time.
+Digits ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
+  const std::size_t size = text.size();
+  // The digits: leading zeros skipped, the first 19 significant ones kept in w, what lies
+  // past them only noted, each integer digit dropped moving w's exponent one up and each
+  // fraction digit kept one down.
+  int kept = 0;
+  const std::size_t integer_begin = i;
+  for (; i < size && IsDigit(text[i]); ++i) {
     const unsigned digit = DigitOf(text[i]);
     if (kept == kMaxKeptDigits) {
       s.dropped_nonzero |= digit != 0;
@@ -408,21 +435,11 @@ Outcome ReadDecimal(std::string_view text, char separator) {
       ++kept;
     }
   }
-  bool any_digit = i > integer_begin;
-  std::int64_t fraction_digits = 0;
+  Digits digits{0, i > integer_begin, 0};
   if (i < size && text[i] == separator) {
     s.separator_at = text.data() + i;
     const std::size_t fraction_begin = ++i;
     for (; i < size && IsDigit(text[i]); ++i) {
-      while (kept != 0 && kept + 8 <= kMaxKeptDigits && size - i >= 8) {
-        const std::uint64_t word = LoadEight(&text[i]);
-        if (!AreEightDigits(word)) break;
-        s.w = s.w * 100'000'000 + EightDigitsValue(word);
-        kept += 8;
-        s.q -= 8;
-        i += 8;
-      }
-      if (i == size || !IsDigit(text[i])) break;
       const unsigned digit = DigitOf(text[i]);
       if (kept == kMaxKeptDigits) {
         s.dropped_nonzero |= digit != 0;
@@ -435,9 +452,33 @@ Outcome ReadDecimal(std::string_view text, char separator) {
         }
       }
     }
-    fraction_digits = static_cast<std::int64_t>(i - fraction_begin);
-    any_digit |= fraction_digits != 0;
+    digits.fraction = static_cast<std::int64_t>(i - fraction_begin);
+    digits.any |= digits.fraction != 0;
   }
+  return digits;
+}
+
+// Step 1 for decimal text with `separator`, and the steps after it.
+Outcome ReadDecimal(std::string_view text, char separator) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < size && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i < size && !IsDigit(text[i]) && text[i] != separator) return ReadWord(text, i, negative);
+
+  Scanned s;
+  const std::size_t digits_begin = i;
+  Digits digits = ScanDigits(text, i, separator, s);
+  if (digits.significant > kMaxKeptDigits) [[unlikely]] {
+    s = Scanned{};
+    i = digits_begin;
+    digits = ScanManyDigits(text, i, separator, s);
+  }
+  const bool any_digit = digits.any;
+  const std::int64_t fraction_digits = digits.fraction;
   if (!any_digit) return {MissingDigit(text, i), i, 0, {}};
   s.digits_end = text.data() + i;
   if (s.digits != nullptr) {
