@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -175,7 +175,8 @@ bool RoutinesAgree() {
       const std::uint32_t strtof = ReadStrtof(set.texts[i]);
       if (ours == from_chars && ours == strtof) continue;
       if (agree) {
-        std::fprintf(stderr, "routines disagree on \"%.*s\": ours %08X, from_chars %08X, strtof %08X\n",
+        std::fprintf(stderr,
+                     "routines disagree on \"%.*s\": ours %08X, from_chars %08X, strtof %08X\n",
                      static_cast<int>(std::min<std::size_t>(set.texts[i].size(), 60)),
                      set.texts[i].data(), ours, from_chars, strtof);
       }
@@ -238,7 +239,8 @@ class Recorder : public benchmark::ConsoleReporter {
       const auto o = ns_per_text_.find(ours);
       if (t == ns_per_text_.end() || o == ns_per_text_.end()) return;
       const double r = t->second / o->second;
-      std::printf("  %-44s %5.2fx (goal %.1fx: %s)\n", what, r, goal, r >= goal ? "met" : "not met");
+      std::printf("  %-44s %5.2fx (goal %.1fx: %s)\n", what, r, goal,
+                  r >= goal ? "met" : "not met");
     };
     std::printf("\nratios, from_chars time / ours:\n");
     ratio("from_chars/default-unpadded", "ours/default", 1.5, "default form");

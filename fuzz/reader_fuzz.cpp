@@ -132,7 +132,8 @@ void CheckAgainstStrtof(std::string_view text, char separator, const Read& ours)
   char* end = nullptr;
   errno = 0;
   const float theirs = std::strtof(c_text.c_str(), &end);
-  fuzz::Require(end == c_text.c_str() + c_text.size(), "strtof stopped short of a text in the grammar");
+  fuzz::Require(end == c_text.c_str() + c_text.size(),
+                "strtof stopped short of a text in the grammar");
   const std::string_view significand = text.substr(0, text.find_first_of("eE"));
   const bool word = significand.find_first_of("iInN") != std::string_view::npos;
   const bool nonzero = significand.find_first_of("123456789") != std::string_view::npos;
@@ -176,13 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the two forms read different values");
     return 0;
   }
-  fuzz::Require(whole.result.error == ReadError::NoDigits ||
-                    whole.result.error == ReadError::BadCharacter,
-                "a text outside the grammar is not refused as one");
+  fuzz::Require(
+      whole.result.error == ReadError::NoDigits || whole.result.error == ReadError::BadCharacter,
+      "a text outside the grammar is not refused as one");
   fuzz::Require(whole.result.error != ReadError::NoDigits || whole.result.position == text.size(),
                 "no digits, though the text goes on");
-  fuzz::Require(whole.result.error != ReadError::BadCharacter || whole.result.position < text.size(),
-                "a bad character past the end");
+  fuzz::Require(
+      whole.result.error != ReadError::BadCharacter || whole.result.position < text.size(),
+      "a bad character past the end");
   if (prefix.result.error == ReadError::None || prefix.result.error == ReadError::OutOfRange) {
     const std::string_view start = text.substr(0, prefix.result.position);
     fuzz::Require(InGrammar(start, separator), "the prefix form read a start outside the grammar");

@@ -36,7 +36,8 @@ constexpr std::size_t kShownMismatches = 10;
 
 constexpr unsigned kMaxThreads = 4096;
 
-constexpr const char* kUsage = R"(usage: verify-realtext [--read-back] [--first X] [--count N] [--threads T]
+constexpr const char* kUsage =
+    R"(usage: verify-realtext [--read-back] [--first X] [--count N] [--threads T]
 
 Checks both text forms of realtext (str_real, and FloatToStr with '.' and with ',') against
 a reference of exact whole-number rounding (held to std::to_chars and printf by the tests),
@@ -331,8 +332,8 @@ class Verifier {
         char general_point[realtext::kMaxGeneralFormLength];
         char general_comma[realtext::kMaxGeneralFormLength];
         const std::string_view texts[] = {
-            {default_form, static_cast<std::size_t>(realtext::str_real_to(default_form, value) -
-                                                    default_form)},
+            {default_form,
+             static_cast<std::size_t>(realtext::str_real_to(default_form, value) - default_form)},
             {general_point,
              static_cast<std::size_t>(realtext::FloatToStr_to(general_point, value, point) -
                                       general_point)},
@@ -352,7 +353,8 @@ class Verifier {
         };
         for (const auto& read : reads) {
           realtext::Single back = 0;
-          const realtext::ReadResult result = realtext::TryStrToFloat(read.text, back, read.settings);
+          const realtext::ReadResult result =
+              realtext::TryStrToFloat(read.text, back, read.settings);
           const auto back_bits = std::bit_cast<std::uint32_t>(back);
           if (result && (back_bits == bits || (IsNan(bits) && IsNan(back_bits)))) continue;
           ++mismatches;

@@ -231,7 +231,8 @@ struct Rounded {
   const int u = power.exponent + 1 - shift;
   const int top = 63 - std::countl_zero(p.high);  // 62 or 63
   if (top + u >= 128) return {false, 0};          // X * 2^u >= about 2^128
-  // The unit of the single's last bit, 2^(s + u): 24 bits for a normal, 2^-149 below them.
+  // The unit of the single's last bit, 2^(unit + u) (the bit `unit` of H): that of 24 bits for
+  // a normal, 2^-149 below them.
   const int unit = std::max(top - 23, -149 - u);
   if (unit >= 66) return {false, 0};  // X * 2^u < 2^65 * 2^-215 = 2^-150, half the least
 
@@ -260,14 +261,14 @@ struct Rounded {
   }
   // A normal's biased exponent less one goes above its 24 bits, so that a carry out of them
   // moves to the next binade; a subnormal has none, and a carry makes it the least normal.
-  const std::uint64_t bits =
-      (static_cast<std::uint64_t>(unit + u + 149) << 23) + f + (up ? 1 : 0);
+  const std::uint64_t bits = (static_cast<std::uint64_t>(unit + u + 149) << 23) + f + (up ? 1 : 0);
   if (bits == 0 || bits >= kInfinityBits) return {false, 0};
   return {true, static_cast<std::uint32_t>(bits)};
 }
 
 // The bits of ±w * 10^q, zero kept with its sign.
-[[gnu::always_inline]] inline Outcome Finish(const Scanned& s, bool negative, std::size_t end, Stop stop) {
+[[gnu::always_inline]] inline Outcome Finish(const Scanned& s, bool negative, std::size_t end,
+                                             Stop stop) {
   const std::uint32_t sign = negative ? kSignBit : 0;
   if (s.w == 0) return {ReadError::None, end, sign, stop};
   const Rounded r = Round(s);
@@ -275,8 +276,8 @@ struct Rounded {
   return {ReadError::None, end, r.bits | sign, stop};
 }
 
-// The default form of a finite value, 16 characters from `at`: [ -]d.dddddddddE[+-]dd. Returns
-// the first position that does not fit, or 16.
+// Where `text` stops fitting the default form of a finite value, [ -]d.dddddddddE[+-]dd, or 16
+// when its first 16 characters fit.
 std::size_t DefaultFormMismatch(std::string_view text) {
   constexpr std::string_view kShape = "sd.dddddddddEsdd";  // s: a sign, d: a digit
   for (std::size_t i = 0; i < kShape.size(); ++i) {
@@ -284,9 +285,15 @@ std::size_t DefaultFormMismatch(std::string_view text) {
     const char c = text[i];
     bool fits = false;
     switch (kShape[i]) {
-      case 'd': fits = IsDigit(c); break;
-      case 's': fits = i == 0 ? (c == ' ' || c == '-') : (c == '+' || c == '-'); break;
-      default: fits = c == kShape[i]; break;
+      case 'd':
+        fits = IsDigit(c);
+        break;
+      case 's':
+        fits = i == 0 ? (c == ' ' || c == '-') : (c == '+' || c == '-');
+        break;
+      default:
+        fits = c == kShape[i];
+        break;
     }
     if (!fits) return i;
   }
@@ -303,9 +310,9 @@ bool IsDefaultForm(const char* at) {
 
 [[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
   Scanned s;
-  s.w = (DigitOf(text[1]) * std::uint64_t{100'000'000} + EightDigitsValue(LoadEight(&text[3]))) *
-            10 +
-        DigitOf(text[11]);
+  s.w =
+      (DigitOf(text[1]) * std::uint64_t{100'000'000} + EightDigitsValue(LoadEight(&text[3]))) * 10 +
+      DigitOf(text[11]);
   const int exponent = static_cast<int>(DigitOf(text[14]) * 10 + DigitOf(text[15]));
   s.q = (text[13] == '-' ? -exponent : exponent) - 9;
   s.digits = text.data() + 1;
@@ -535,10 +542,14 @@ ReadResult Take(const Outcome& outcome, Single& value) {
 
 std::string_view ReadErrorName(ReadError error) {
   switch (error) {
-    case ReadError::None: return "";
-    case ReadError::NoDigits: return "no digits";
-    case ReadError::BadCharacter: return "bad character";
-    case ReadError::OutOfRange: return "out of range";
+    case ReadError::None:
+      return "";
+    case ReadError::NoDigits:
+      return "no digits";
+    case ReadError::BadCharacter:
+      return "bad character";
+    case ReadError::OutOfRange:
+      return "out of range";
   }
   return "";
 }

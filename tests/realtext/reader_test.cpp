@@ -210,6 +210,13 @@ constexpr Rounding kHardCases[] = {
     {"1.17549428075736429172788299103576651332285899275899042768296311842500306496517303855853242"
      "56680905818939208984374E-38",
      0x007F'FFFFu, false},
+    // 19 digits, all in the product, within 5e-19 of a halfway point: below and above the one
+    // between 0.1 as a single and the next, which the product tells apart; and above and below
+    // two within 1e-19, too close for it to tell, which go to the exact step.
+    {"0.1000000052154064178", 0x3DCC'CCCDu, false},
+    {"0.1000000052154064179", 0x3DCC'CCCEu, false},
+    {"1.571685016155242920", 0x3FC9'2CFAu, false},
+    {"1.943228781223297119", 0x3FF8'BBB8u, false},
     {"0.1", 0x3DCC'CCCDu, false},
     {"0.3", 0x3E99'999Au, false},
     {"3.14159265358979323846264338327950288419716939937510", 0x4049'0FDBu, false},
@@ -290,10 +297,10 @@ constexpr Refused kRefusals[] = {
     {"-.e5", '.', ReadError::BadCharacter, 2},
     {"x", '.', ReadError::BadCharacter, 0},
     {"--1", '.', ReadError::BadCharacter, 1},
-    {"1.2.3", '.', ReadError::BadCharacter, 3},     // a second separator
-    {"1,5", '.', ReadError::BadCharacter, 1},       // not the settings' separator
+    {"1.2.3", '.', ReadError::BadCharacter, 3},  // a second separator
+    {"1,5", '.', ReadError::BadCharacter, 1},    // not the settings' separator
     {"1.5", ',', ReadError::BadCharacter, 1},
-    {"1e", '.', ReadError::NoDigits, 2},            // an empty exponent
+    {"1e", '.', ReadError::NoDigits, 2},  // an empty exponent
     {"1E+", '.', ReadError::NoDigits, 3},
     {"1e+x", '.', ReadError::BadCharacter, 3},
     {"1.5 ", '.', ReadError::BadCharacter, 3},
@@ -302,8 +309,8 @@ constexpr Refused kRefusals[] = {
     {"infinit", '.', ReadError::BadCharacter, 3},
     {"nan(1)", '.', ReadError::BadCharacter, 3},
     {"in", '.', ReadError::BadCharacter, 0},
-    {"1e39x", '.', ReadError::BadCharacter, 4},     // what is left over comes first
-    {" 2.5", '.', ReadError::NoDigits, 4},          // blanks belong to the default form only
+    {"1e39x", '.', ReadError::BadCharacter, 4},  // what is left over comes first
+    {" 2.5", '.', ReadError::NoDigits, 4},       // blanks belong to the default form only
     {" 2,500000000E+00", ',', ReadError::BadCharacter, 2},
     {" 2.000000000E+02 ", '.', ReadError::BadCharacter, 16},
     {" 2.000000000E+023", '.', ReadError::BadCharacter, 16},

@@ -52,7 +52,6 @@ ReadResult TryStrToFloat(std::string_view text, Single& value, const TFormatSett
 // Reads the longest start of `text` that is a number, as std::from_chars does, and says where
 // it ends: "1.5x" reads 1.5 and 3 characters, "1E+" reads 1 and 1 character.
 ReadResult StrToFloat_prefix(std::string_view text, Single& value);
-ReadResult StrToFloat_prefix(std::string_view text, Single& value,
-                             const TFormatSettings& settings);
+ReadResult StrToFloat_prefix(std::string_view text, Single& value, const TFormatSettings& settings);
 
 }  // namespace realtext

@@ -19,6 +19,7 @@ int main() {
     return 1;
   }
   std::printf("%s|%.*s|%s|%s\n", realtext::str_real(-1.5f).c_str(), static_cast<int>(end - text),
-              text, general.c_str(), realtext::FloatToStr(read, realtext::TFormatSettings{}).c_str());
+              text, general.c_str(),
+              realtext::FloatToStr(read, realtext::TFormatSettings{}).c_str());
   return 0;
 }
