@@ -236,7 +236,8 @@ struct Rounded {
   const int unit = std::max(top - 23, -149 - u);
   if (unit >= 66) return {false, 0};  // X * 2^u < 2^65 * 2^-215 = 2^-150, half the least
 
-  const bool exact = !s.dropped_nonzero && q >= 0 && q <= detail::kLargestExactPower;
+  const bool exact =
+      !s.dropped_nonzero && static_cast<unsigned>(q) <= unsigned{detail::kLargestExactPower};
   const std::uint64_t above = s.dropped_nonzero ? 1 + (std::uint64_t{1} << shift) : 1;
   std::uint64_t f = 0;  // the significand X rounds down to
   bool up = false;
@@ -300,12 +301,25 @@ std::size_t DefaultFormMismatch(std::string_view text) {
   return kShape.size();
 }
 
+// Whether `c` is one of the characters that `set` has a bit for, c - ' ' from 0 to 31. Without a
+// branch, for a sign that follows the value and would be mispredicted half the time.
+bool IsOneOf(char c, std::uint32_t set) {
+  const auto offset = static_cast<unsigned char>(c - ' ');
+  return ((offset < 32 ? set >> (offset & 31) : 0) & 1) != 0;
+}
+
+constexpr std::uint32_t CharacterSet(std::string_view characters) {
+  std::uint32_t set = 0;
+  for (const char c : characters) set |= std::uint32_t{1} << (c - ' ');
+  return set;
+}
+
 // Whether the 16 characters at `at` are a default form of a finite value: what
 // DefaultFormMismatch finds, the quick way.
 bool IsDefaultForm(const char* at) {
-  return (at[0] == ' ' || at[0] == '-') && IsDigit(at[1]) && at[2] == '.' &&
+  return IsOneOf(at[0], CharacterSet(" -")) && IsDigit(at[1]) && at[2] == '.' &&
          AreEightDigits(LoadEight(at + 3)) && IsDigit(at[11]) && at[12] == 'E' &&
-         (at[13] == '+' || at[13] == '-') && IsDigit(at[14]) && IsDigit(at[15]);
+         IsOneOf(at[13], CharacterSet("+-")) && IsDigit(at[14]) && IsDigit(at[15]);
 }
 
 [[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
@@ -526,7 +540,7 @@ Outcome Read(std::string_view text, char separator) {
   // The default form, with '.' whatever the separator. A negative one is decimal text too when
   // the separator is '.', and the same value, unless more exponent digits follow.
   if (text.size() >= 16 && IsDefaultForm(text.data()) &&
-      (text[0] == ' ' || separator != '.' || text.size() == 16 || !IsDigit(text[16]))) {
+      (text.size() == 16 || text[0] == ' ' || separator != '.' || !IsDigit(text[16]))) {
     return ReadDefaultForm(text);
   }
   if (!text.empty() && text[0] == ' ') return ReadPadded(text);
