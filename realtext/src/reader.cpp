@@ -484,9 +484,9 @@ Outcome ReadDecimal(std::string_view text, char separator) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   bool negative = false;
-  if (i < size && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  if (size != 0) {
+    negative = text[0] == '-';
+    i = IsOneOf(text[0], CharacterSet("+-")) ? 1u : 0u;
   }
   if (i < size && !IsDigit(text[i]) && text[i] != separator) return ReadWord(text, i, negative);
 
@@ -514,9 +514,9 @@ Outcome ReadDecimal(std::string_view text, char separator) {
   if (i < size && Lower(text[i]) == 'e') {
     std::size_t k = i + 1;
     bool exponent_negative = false;
-    if (k < size && (text[k] == '+' || text[k] == '-')) {
+    if (k < size) {
       exponent_negative = text[k] == '-';
-      ++k;
+      k += IsOneOf(text[k], CharacterSet("+-")) ? 1u : 0u;
     }
     const std::size_t exponent_begin = k;
     for (; k < size && IsDigit(text[k]); ++k) {
