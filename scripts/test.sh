@@ -43,14 +43,16 @@ build_and_test() {
 # runs added to it in the build tree. An input that breaks a target is kept in
 # build/fuzz/artifacts/, and the end of the fuzzer's report is shown.
 fuzz_targets() {
-  local target log_file status=0
+  local target log_file dict status=0
   cmake --preset fuzz -DSHAPES_BUILD_TESTS=ON >/dev/null && cmake --build --preset fuzz -j "$jobs" || return
   mkdir -p build/fuzz/artifacts
-  for target in key_decoder device terminal; do
+  for target in key_decoder device terminal reader; do
     mkdir -p "build/fuzz/corpus/$target"
     log_file=build/fuzz/$target.log
+    dict=fuzz/escape_sequences.dict
+    if [ "$target" = reader ]; then dict=fuzz/numbers.dict; fi
     if "build/fuzz/fuzz/${target}_fuzz" -max_total_time="$fuzz_seconds" -timeout=10 \
-      -dict=fuzz/escape_sequences.dict -artifact_prefix="build/fuzz/artifacts/$target-" \
+      -dict="$dict" -artifact_prefix="build/fuzz/artifacts/$target-" \
       -print_final_stats=1 "build/fuzz/corpus/$target" "fuzz/corpus/$target" >"$log_file" 2>&1; then
       echo "$target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log_file" | tail -n 1)"
     else

@@ -21,6 +21,7 @@
 
 #include <sched.h>
 
+#include "realtext/reader.h"
 #include "realtext/writers.h"
 #include "reference/reference.h"
 #include "writers_internal.h"
@@ -35,7 +36,8 @@ constexpr std::size_t kShownMismatches = 10;
 
 constexpr unsigned kMaxThreads = 4096;
 
-constexpr const char* kUsage = R"(usage: verify-realtext [--first X] [--count N] [--threads T]
+constexpr const char* kUsage =
+    R"(usage: verify-realtext [--read-back] [--first X] [--count N] [--threads T]
 
 Checks both text forms of realtext (str_real, and FloatToStr with '.' and with ',') against
 a reference of exact whole-number rounding (held to std::to_chars and printf by the tests),
@@ -44,6 +46,9 @@ and FloatToStr_to against the reference, and against those FloatToStr_to as a pr
 without LZCNT runs it (with '.') and the bulk writers str_real_n and FloatToStr_n on every
 path this processor has.
 
+  --read-back  check the reader instead: that TryStrToFloat reads the default form (with the
+               settings' separator '.' and ',') and the general form (with '.' and ',') of
+               each pattern back to the same bits, or to a NaN for a NaN
   --first X    the first bit pattern to check (default 0)
   --count N    how many patterns to check from X on, at least 1 (default: all of them up to
                0xFFFFFFFF); X + N may not pass 2^32
@@ -58,6 +63,7 @@ bad command line.
 )";
 
 struct Options {
+  bool read_back = false;
   std::uint64_t first = 0;
   std::uint64_t count = 0;  // 0: up to the last pattern
   unsigned threads = 0;     // 0: one per CPU the process may run on
@@ -140,6 +146,10 @@ Command ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "-h" || name == "--help") return Command::kHelp;
+    if (name == "--read-back") {
+      options.read_back = true;
+      continue;
+    }
     if (name != "--first" && name != "--count" && name != "--threads") {
       return Refuse("unknown option '" + name + "'");
     }
@@ -191,11 +201,16 @@ class Verifier {
  public:
   explicit Verifier(const Options& options)
       : paths_(realtext::SupportedBulkPaths()),
+        read_back_(options.read_back),
         first_(options.first),
         count_(options.count),
         chunks_((options.count + kChunkSize - 1) / kChunkSize) {}
 
   void Worker() {
+    if (read_back_) {
+      ReadBackWorker();
+      return;
+    }
     ScalarTexts ours(kChunkSize);
     std::vector<char> bulk(kChunkSize * (realtext::kMaxGeneralFormLength + 1));
     std::vector<realtext::Single> values(kChunkSize);
@@ -297,6 +312,74 @@ class Verifier {
     shown_.insert(shown_.end(), found.begin(), found.end());
   }
 
+  // The round trip: each pattern's texts, written by the one-value writers, read back by
+  // TryStrToFloat. The default form is read with both separators in the settings, as it has
+  // '.' whatever they say.
+  void ReadBackWorker() {
+    std::vector<Mismatch> found;
+    double seconds = 0;
+    std::uint64_t mismatches = 0;
+    const realtext::TFormatSettings point{'.'};
+    const realtext::TFormatSettings comma{','};
+    for (std::uint64_t chunk = next_chunk_++; chunk < chunks_; chunk = next_chunk_++) {
+      const std::uint64_t begin = first_ + chunk * kChunkSize;
+      const std::uint64_t end = std::min(begin + kChunkSize, first_ + count_);
+      const double start = ThreadCpuSeconds();
+      for (std::uint64_t pattern = begin; pattern < end; ++pattern) {
+        const auto bits = static_cast<std::uint32_t>(pattern);
+        const auto value = std::bit_cast<realtext::Single>(bits);
+        char default_form[realtext::kDefaultFormLength];
+        char general_point[realtext::kMaxGeneralFormLength];
+        char general_comma[realtext::kMaxGeneralFormLength];
+        const std::string_view texts[] = {
+            {default_form,
+             static_cast<std::size_t>(realtext::str_real_to(default_form, value) - default_form)},
+            {general_point,
+             static_cast<std::size_t>(realtext::FloatToStr_to(general_point, value, point) -
+                                      general_point)},
+            {general_comma,
+             static_cast<std::size_t>(realtext::FloatToStr_to(general_comma, value, comma) -
+                                      general_comma)},
+        };
+        const struct {
+          const char* form;
+          std::string_view text;
+          const realtext::TFormatSettings& settings;
+        } reads[] = {
+            {"str_real_to read with '.'", texts[0], point},
+            {"str_real_to read with ','", texts[0], comma},
+            {"FloatToStr_to '.' read with '.'", texts[1], point},
+            {"FloatToStr_to ',' read with ','", texts[2], comma},
+        };
+        for (const auto& read : reads) {
+          realtext::Single back = 0;
+          const realtext::ReadResult result =
+              realtext::TryStrToFloat(read.text, back, read.settings);
+          const auto back_bits = std::bit_cast<std::uint32_t>(back);
+          if (result && (back_bits == bits || (IsNan(bits) && IsNan(back_bits)))) continue;
+          ++mismatches;
+          if (found.size() >= kShownMismatches) continue;
+          std::string got;
+          if (result) {
+            got = "read " + Hex(back_bits);
+          } else {
+            got = std::string(realtext::ReadErrorName(result.error)) + " at " +
+                  std::to_string(result.position);
+          }
+          found.push_back({bits, read.form, std::string(read.text), got + ", not " + Hex(bits)});
+        }
+      }
+      seconds += ThreadCpuSeconds() - start;
+      ReportProgress(++chunks_done_);
+    }
+    const std::lock_guard lock(mutex_);
+    our_seconds_ += seconds;
+    mismatches_ += mismatches;
+    shown_.insert(shown_.end(), found.begin(), found.end());
+  }
+
+  static bool IsNan(std::uint32_t bits) { return (bits & 0x7FFF'FFFFu) > 0x7F80'0000u; }
+
   // Valid once every worker has returned.
   std::uint64_t mismatches() const { return mismatches_; }
   double our_seconds() const { return our_seconds_; }
@@ -374,6 +457,7 @@ class Verifier {
   }
 
   const std::vector<realtext::BulkPath> paths_;
+  const bool read_back_;
   const std::uint64_t first_;
   const std::uint64_t count_;
   const std::uint64_t chunks_;
@@ -409,7 +493,8 @@ int main(int argc, char** argv) {
   for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
     paths += (paths.empty() ? "" : ", ") + std::string(realtext::BulkPathName(path));
   }
-  std::printf("verify-realtext: bit patterns 0x%08llX..0x%08llX (%llu) on %u threads\n",
+  std::printf("verify-realtext%s: bit patterns 0x%08llX..0x%08llX (%llu) on %u threads\n",
+              options.read_back ? " --read-back" : "",
               static_cast<unsigned long long>(options.first),
               static_cast<unsigned long long>(options.first + options.count - 1),
               static_cast<unsigned long long>(options.count), threads);
@@ -435,6 +520,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(verifier.mismatches()),
               static_cast<unsigned long long>(options.count));
   std::printf("wall time: %.1f s\n", wall_seconds);
+  if (options.read_back) {
+    std::printf("CPU time: %.1f s, writing 3 texts and reading 4 per pattern\n", cpu_seconds);
+    return verifier.mismatches() == 0 ? 0 : 1;
+  }
   std::printf(
       "CPU time: %.1f s; ours (str_real_to, 2 x FloatToStr_to, 1 x without LZCNT, and the bulk "
       "writers) %.1f s = "

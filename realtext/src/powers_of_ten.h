@@ -16,7 +16,9 @@
 //
 // The range: a finite nonzero single has a decimal exponent E (10^E <= |v| < 10^(E + 1)) of
 // -45..38. The rounding scales by 10^(9 - E), q = -29..54, and decides E with a comparison
-// against 10^(E + 1), q = -44..39.
+// against 10^(E + 1), q = -44..39. The reader (reader.cpp) scales up to 19 digits w by 10^q,
+// q = -65..38: beyond those, w * 10^q is below half the smallest subnormal or above the largest
+// finite value whatever w is.
 #pragma once
 
 #include <array>
@@ -29,11 +31,32 @@ struct CachedPower {
   int exponent;
 };
 
-inline constexpr int kSmallestPower = -44;
+inline constexpr int kSmallestPower = -65;
 inline constexpr int kLargestPower = 54;
 inline constexpr int kLargestExactPower = 27;
 
 inline constexpr std::array<CachedPower, kLargestPower - kSmallestPower + 1> kPowersOfTen{{
+    {0x86CCBB52EA94BAEBu, -216},  // 10^-65
+    {0xA87FEA27A539E9A6u, -213},  // 10^-64
+    {0xD29FE4B18E88640Fu, -210},  // 10^-63
+    {0x83A3EEEEF9153E8Au, -206},  // 10^-62
+    {0xA48CEAAAB75A8E2Cu, -203},  // 10^-61
+    {0xCDB02555653131B7u, -200},  // 10^-60
+    {0x808E17555F3EBF12u, -196},  // 10^-59
+    {0xA0B19D2AB70E6ED7u, -193},  // 10^-58
+    {0xC8DE047564D20A8Cu, -190},  // 10^-57
+    {0xFB158592BE068D2Fu, -187},  // 10^-56
+    {0x9CED737BB6C4183Eu, -183},  // 10^-55
+    {0xC428D05AA4751E4Du, -180},  // 10^-54
+    {0xF53304714D9265E0u, -177},  // 10^-53
+    {0x993FE2C6D07B7FACu, -173},  // 10^-52
+    {0xBF8FDB78849A5F97u, -170},  // 10^-51
+    {0xEF73D256A5C0F77Du, -167},  // 10^-50
+    {0x95A8637627989AAEu, -163},  // 10^-49
+    {0xBB127C53B17EC15Au, -160},  // 10^-48
+    {0xE9D71B689DDE71B0u, -157},  // 10^-47
+    {0x9226712162AB070Eu, -153},  // 10^-46
+    {0xB6B00D69BB55C8D2u, -150},  // 10^-45
     {0xE45C10C42A2B3B06u, -147},  // 10^-44
     {0x8EB98A7A9A5B04E4u, -143},  // 10^-43
     {0xB267ED1940F1C61Du, -140},  // 10^-42

@@ -7,7 +7,7 @@
 set -euo pipefail
 build=$1 work=$2 cmake=$3 cxx=$4 way=$5
 here=$(cd "$(dirname "$0")" && pwd)
-expected='-1.500000000E+00| 2.000000000E+02|0,1000000015'
+expected='-1.500000000E+00| 2.000000000E+02|0,1000000015|200'
 
 stage=$work/$way/stage
 rm -rf "${work:?}/$way"

@@ -54,6 +54,8 @@ done <<'CASES'
 0|mismatches: 0 of 4096 patterns|--first 0x3F800000 --count 0x1000 --threads 3
 0|verify-realtext: bit patterns 0x00000010..0x00000017 (8) on 1 threads|--first 16 --count 010 --threads 1
 0|verify-realtext: bit patterns 0xFFFFF000..0xFFFFFFFF (4096) on 2 threads|--first 0xFFFFF000 --threads 2
+0|verify-realtext --read-back: bit patterns 0x7F7FF800..0x7F8007FF (4096) on 2 threads|--read-back --first 0x7F7FF800 --count 0x1000 --threads 2
+0|mismatches: 0 of 4096 patterns|--read-back --first 0x7F7FF800 --count 0x1000 --threads 2
 CASES
 
 # Unless told, one thread per CPU the process may run on: all of them that nproc counts (which

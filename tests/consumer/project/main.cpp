@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Uses both public headers of an installed realtext, as a user's program would.
+// Uses the public headers of an installed realtext, as a user's program would.
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "realtext/reader.h"
 #include "realtext/realtext.h"
 #include "realtext/writers.h"
 
@@ -10,7 +13,13 @@ int main() {
   char text[realtext::kDefaultFormLength];
   const char* end = realtext::str_real_to(text, 200.0f);
   const std::string general = realtext::FloatToStr(0.1f, realtext::TFormatSettings{','});
-  std::printf("%s|%.*s|%s\n", realtext::str_real(-1.5f).c_str(), static_cast<int>(end - text), text,
-              general.c_str());
+  realtext::Single read = 0;
+  if (!realtext::TryStrToFloat(std::string_view(text, static_cast<std::size_t>(end - text)), read,
+                               realtext::TFormatSettings{})) {
+    return 1;
+  }
+  std::printf("%s|%.*s|%s|%s\n", realtext::str_real(-1.5f).c_str(), static_cast<int>(end - text),
+              text, general.c_str(),
+              realtext::FloatToStr(read, realtext::TFormatSettings{}).c_str());
   return 0;
 }

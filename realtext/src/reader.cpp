@@ -1,0 +1,595 @@
+// SPDX-License-Identifier: MIT
+// The reader: text to the nearest single, in integers only, so that no floating-point
+// exception can be raised whatever the text.
+//
+// Step 1 scans the text into at most 19 significant digits w and a decimal exponent q, with a
+// flag for nonzero digits dropped past the nineteenth: the value is w * 10^q, or lies in
+// [w * 10^q, (w + 1) * 10^q) when digits were dropped. Step 2 multiplies w, shifted up to 64
+// bits, by the cached 10^q rounded up to 64 bits (powers_of_ten.h): the high word of the
+// product is the value to within a unit or so, which decides the rounding unless the value
+// lies within those units of a halfway point between two singles. Step 3 settles that rare
+// case exactly, comparing the digits of the text with those of the halfway point.
+#include "realtext/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "decimal.h"
+#include "powers_of_ten.h"
+
+namespace realtext {
+
+namespace {
+
+using detail::CachedPower;
+using detail::PowerOfTen;
+
+constexpr int kMaxKeptDigits = 19;  // 10^19 - 1 < 2^64
+// Beyond these w * 10^q is out of range whatever its 19 digits: 10^39 is above the largest
+// finite single, and 10^19 * 10^-66 below half the smallest subnormal, 2^-150 ~ 7.0E-46.
+constexpr int kLargestScale = 38;
+constexpr int kSmallestScale = -65;
+static_assert(kSmallestScale >= detail::kSmallestPower && kLargestScale <= detail::kLargestPower);
+// An exponent is read up to this and no further: past it the value is out of range unless
+// about as many digits make up for it, more than any text in memory holds.
+constexpr std::int64_t kExponentCap = 100'000'000'000'000'000;
+
+constexpr std::uint32_t kSignBit = 0x8000'0000u;
+constexpr std::uint32_t kInfinityBits = 0x7F80'0000u;
+constexpr std::uint32_t kQuietNanBits = 0x7FC0'0000u;
+
+// The 128-bit product of two 64-bit words, behind one function so that a compiler without a
+// 128-bit type can be given another.
+struct Product {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+Product Multiply(std::uint64_t a, std::uint64_t b) {
+  const detail::Uint128 product = detail::Uint128{a} * b;
+  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+}
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+unsigned DigitOf(char c) { return static_cast<unsigned char>(c - '0'); }
+char Lower(char c) { return static_cast<char>(c | 0x20); }  // for letters only
+
+// Eight characters as one word, the first in the lowest byte whatever the byte order.
+std::uint64_t LoadEight(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101'0101'0101'0101u;
+
+// Whether every byte is '0'..'9': its high half 3, and still 3 once 6 is added, which takes
+// ':'..'?' to 0x40..0x45 and carries into no other byte of a word whose high halves are all 3.
+bool AreEightDigits(std::uint64_t word) {
+  constexpr std::uint64_t kHighHalves = 0xF0 * kEveryByte;
+  return ((word & kHighHalves) == 0x30 * kEveryByte) &&
+         (((word + 0x06 * kEveryByte) & kHighHalves) == 0x30 * kEveryByte);
+}
+
+// The number eight digit characters spell, the first the most significant. Each step joins
+// neighbouring lanes into one of twice the width, the first of them times 10, 100 or 10^4;
+// no lane's value outgrows its width (99, 9999, 99999999), so nothing carries between lanes.
+std::uint32_t EightDigitsValue(std::uint64_t word) {
+  std::uint64_t lanes = word - 0x30 * kEveryByte;
+  lanes = (lanes * 10 + (lanes >> 8)) & 0x00FF'00FF'00FF'00FFu;
+  lanes = (lanes * 100 + (lanes >> 16)) & 0x0000'FFFF'0000'FFFFu;
+  return static_cast<std::uint32_t>(lanes * 10'000 + (lanes >> 32));
+}
+
+// What step 1 found: the value is w * 10^q, w's digits the first up to 19 significant ones.
+// For step 3 it also keeps where all the significant digits are: `digits` up to
+// `digits_end`, the separator at `separator_at` skipped, `digit_count` of them, their integer
+// times 10^`all_digits_exponent` being the exact value.
+struct Scanned {
+  std::uint64_t w = 0;
+  std::int64_t q = 0;
+  bool dropped_nonzero = false;  // a nonzero digit past the nineteenth
+  const char* digits = nullptr;
+  const char* digits_end = nullptr;
+  const char* separator_at = nullptr;
+  std::int64_t digit_count = 0;
+  std::int64_t all_digits_exponent = 0;
+};
+
+// Where and why a read stopped short, for the whole-text form's message.
+struct Stop {
+  std::size_t position;
+  ReadError error;
+};
+
+// The outcome of reading a start of the text: the bits read, or an error, with the end of
+// what was read (or the error's position) and, on success, why reading went no further.
+struct Outcome {
+  ReadError error = ReadError::None;
+  std::size_t position = 0;
+  std::uint32_t bits = 0;
+  Stop stop{0, ReadError::None};
+};
+
+// A digit was wanted at `at`: none, if the text ends there, or a bad character.
+ReadError MissingDigit(std::string_view text, std::size_t at) {
+  return at >= text.size() ? ReadError::NoDigits : ReadError::BadCharacter;
+}
+
+// Step 2 and 3's answer for w * 10^q: the bits of the positive single nearest to it, or
+// OutOfRange.
+struct Rounded {
+  bool in_range;
+  std::uint32_t bits;
+};
+
+// Step 3: the exact order of the text's value and the halfway point (2f + 1) * 2^j, as
+// negative, zero or positive. The point's digits are made in big integers, at most 113 of
+// them (2^25 * 5^150 < 10^113), and compared with the text's digits, so the time is that of
+// reading the text once more.
+[[gnu::noinline]] int CompareWithHalfway(const Scanned& s, std::uint32_t f, int j) {
+  // The halfway point as G * 10^y: G = (2f + 1) * 2^j for j >= 0, and since
+  // 2^j = 5^-j * 10^j, G = (2f + 1) * 5^-j and y = j for j < 0. G < 2^25 * 5^150 < 2^374 (j is
+  // at least -150), and below 2^129 for j >= 0 (j is at most 103): twelve 32-bit limbs, the
+  // least significant first.
+  std::array<std::uint32_t, 12> limbs{};
+  std::size_t used = 1;
+  limbs[0] = 2 * f + 1;
+  const auto multiply_small = [&](std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs[i]} * factor + carry;
+      limbs[i] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
+  };
+  std::int64_t y = 0;
+  if (j >= 0) {
+    for (int i = 0; i < j; i += 16) multiply_small(std::uint32_t{1} << std::min(16, j - i));
+  } else {
+    constexpr int kFivesPerStep = 13;  // 5^13 < 2^32
+    constexpr std::uint32_t kFiveToThirteen = 1'220'703'125;
+    int fives = -j;
+    for (; fives >= kFivesPerStep; fives -= kFivesPerStep) multiply_small(kFiveToThirteen);
+    std::uint32_t rest = 1;
+    for (; fives > 0; --fives) rest *= 5;
+    multiply_small(rest);
+    y = j;
+  }
+
+  // G's decimal digits, most significant first, from its base-10^9 digits.
+  std::array<char, 13 * 9> digits{};
+  std::size_t digit_count = 0;
+  std::array<std::uint32_t, 13> nines{};  // G in base 10^9, the least significant first
+  std::size_t nine_count = 0;
+  while (used > 0) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = used; i-- > 0;) {
+      const std::uint64_t part = (remainder << 32) | limbs[i];
+      limbs[i] = static_cast<std::uint32_t>(part / 1'000'000'000);
+      remainder = part % 1'000'000'000;
+    }
+    nines[nine_count++] = static_cast<std::uint32_t>(remainder);
+    while (used > 0 && limbs[used - 1] == 0) --used;
+  }
+  for (std::size_t i = nine_count; i-- > 0;) {
+    std::array<char, 9> group{};
+    std::uint32_t part = nines[i];
+    for (std::size_t k = 9; k-- > 0;) {
+      group[k] = static_cast<char>('0' + part % 10);
+      part /= 10;
+    }
+    std::size_t from = 0;
+    if (i == nine_count - 1) {  // the leading group, without its leading zeros
+      while (from < 8 && group[from] == '0') ++from;
+    }
+    for (std::size_t k = from; k < 9; ++k) digits[digit_count++] = group[k];
+  }
+
+  // The text's value lies in [10^(n + x - 1), 10^(n + x)) for n digits times 10^x, and so
+  // does G's: when the ends differ they order the values, else the digits do.
+  const std::int64_t text_end = s.digit_count + s.all_digits_exponent;
+  const std::int64_t point_end = static_cast<std::int64_t>(digit_count) + y;
+  if (text_end != point_end) return text_end < point_end ? -1 : 1;
+  std::size_t i = 0;
+  for (const char* at = s.digits; at < s.digits_end; ++at) {
+    if (at == s.separator_at) continue;
+    if (i < digit_count) {
+      if (*at != digits[i]) return *at < digits[i] ? -1 : 1;
+      ++i;
+    } else if (*at != '0') {
+      return 1;
+    }
+  }
+  for (; i < digit_count; ++i) {
+    if (digits[i] != '0') return -1;
+  }
+  return 0;
+}
+
+// Steps 2 and 3 for a nonzero w.
+[[gnu::always_inline]] inline Rounded Round(const Scanned& s) {
+  if (s.q > kLargestScale) return {false, 0};
+  if (s.q < kSmallestScale) return {false, 0};
+  const int q = static_cast<int>(s.q);
+  const int shift = std::countl_zero(s.w);
+  const CachedPower& power = PowerOfTen(q);
+  const Product p = Multiply(s.w << shift, power.significand);
+
+  // The product P = (w << shift) * c, c = 10^q * 2^(63 - L) rounded up, lies in
+  // [2^126, 2^128), and the value is X * 2^u with X = P / 2^64 and u = L + 1 - shift. The high
+  // word H is X rounded down. When the power is exact and no digit was dropped X is known
+  // exactly; else c exceeds the exact power by less than 1, so P the exact product by less than
+  // w << shift < 2^64, and X lies in (H - 1, H + 1), or in (H - 1, H + 1 + 2^shift) when
+  // digits were dropped (the value is then below (w + 1) * 10^q).
+  const int u = power.exponent + 1 - shift;
+  const int top = 63 - std::countl_zero(p.high);  // 62 or 63
+  if (top + u >= 128) return {false, 0};          // X * 2^u >= about 2^128
+  // The unit of the single's last bit, 2^(unit + u) (the bit `unit` of H): that of 24 bits for
+  // a normal, 2^-149 below them.
+  const int unit = std::max(top - 23, -149 - u);
+  if (unit >= 66) return {false, 0};  // X * 2^u < 2^65 * 2^-215 = 2^-150, half the least
+
+  const bool exact =
+      !s.dropped_nonzero && static_cast<unsigned>(q) <= unsigned{detail::kLargestExactPower};
+  const std::uint64_t above = s.dropped_nonzero ? 1 + (std::uint64_t{1} << shift) : 1;
+  std::uint64_t f = 0;  // the significand X rounds down to
+  bool up = false;
+  bool settled = true;
+  if (unit == 65) [[unlikely]] {  // f = 0, and the halfway point is X = 2^64
+    settled = p.high <= ~std::uint64_t{0} - above + 1;
+  } else {
+    // Both cases without a branch on which one it is, which follows the input and would be
+    // mispredicted often: an exact X is settled on either side of the half, and only a tie
+    // needs its low word and f.
+    const std::uint64_t half = std::uint64_t{1} << (unit - 1);
+    const std::uint64_t rest = unit == 64 ? p.high : p.high & ((half << 1) - 1);
+    f = unit == 64 ? 0 : p.high >> unit;
+    up = rest > half;
+    settled = up || rest <= half - (exact ? 0 : above);
+    if (exact && rest == half) [[unlikely]]
+      up = p.low != 0 || (f & 1) != 0;
+  }
+  if (!settled) [[unlikely]] {
+    const int order = CompareWithHalfway(s, static_cast<std::uint32_t>(f), unit + u - 1);
+    up = order > 0 || (order == 0 && (f & 1) != 0);
+  }
+  // A normal's biased exponent less one goes above its 24 bits, so that a carry out of them
+  // moves to the next binade; a subnormal has none, and a carry makes it the least normal.
+  const std::uint64_t bits = (static_cast<std::uint64_t>(unit + u + 149) << 23) + f + (up ? 1 : 0);
+  if (bits == 0 || bits >= kInfinityBits) return {false, 0};
+  return {true, static_cast<std::uint32_t>(bits)};
+}
+
+// The bits of ±w * 10^q, zero kept with its sign.
+[[gnu::always_inline]] inline Outcome Finish(const Scanned& s, bool negative, std::size_t end,
+                                             Stop stop) {
+  const std::uint32_t sign = negative ? kSignBit : 0;
+  if (s.w == 0) return {ReadError::None, end, sign, stop};
+  const Rounded r = Round(s);
+  if (!r.in_range) return {ReadError::OutOfRange, end, 0, stop};
+  return {ReadError::None, end, r.bits | sign, stop};
+}
+
+// Where `text` stops fitting the default form of a finite value, [ -]d.dddddddddE[+-]dd, or 16
+// when its first 16 characters fit.
+std::size_t DefaultFormMismatch(std::string_view text) {
+  constexpr std::string_view kShape = "sd.dddddddddEsdd";  // s: a sign, d: a digit
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    if (i >= text.size()) return i;
+    const char c = text[i];
+    bool fits = false;
+    switch (kShape[i]) {
+      case 'd':
+        fits = IsDigit(c);
+        break;
+      case 's':
+        fits = i == 0 ? (c == ' ' || c == '-') : (c == '+' || c == '-');
+        break;
+      default:
+        fits = c == kShape[i];
+        break;
+    }
+    if (!fits) return i;
+  }
+  return kShape.size();
+}
+
+// Whether `c` is one of the characters that `set` has a bit for, c - ' ' from 0 to 31. Without a
+// branch, for a sign that follows the value and would be mispredicted half the time.
+bool IsOneOf(char c, std::uint32_t set) {
+  const auto offset = static_cast<unsigned char>(c - ' ');
+  return ((offset < 32 ? set >> (offset & 31) : 0) & 1) != 0;
+}
+
+constexpr std::uint32_t CharacterSet(std::string_view characters) {
+  std::uint32_t set = 0;
+  for (const char c : characters) set |= std::uint32_t{1} << (c - ' ');
+  return set;
+}
+
+// Whether the 16 characters at `at` are a default form of a finite value: what
+// DefaultFormMismatch finds, the quick way.
+bool IsDefaultForm(const char* at) {
+  return IsOneOf(at[0], CharacterSet(" -")) && IsDigit(at[1]) && at[2] == '.' &&
+         AreEightDigits(LoadEight(at + 3)) && IsDigit(at[11]) && at[12] == 'E' &&
+         IsOneOf(at[13], CharacterSet("+-")) && IsDigit(at[14]) && IsDigit(at[15]);
+}
+
+[[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
+  Scanned s;
+  s.w =
+      (DigitOf(text[1]) * std::uint64_t{100'000'000} + EightDigitsValue(LoadEight(&text[3]))) * 10 +
+      DigitOf(text[11]);
+  const int exponent = static_cast<int>(DigitOf(text[14]) * 10 + DigitOf(text[15]));
+  s.q = (text[13] == '-' ? -exponent : exponent) - 9;
+  s.digits = text.data() + 1;
+  s.digits_end = text.data() + 12;
+  s.separator_at = text.data() + 2;
+  s.digit_count = 10;
+  s.all_digits_exponent = s.q;
+  return Finish(s, text[0] == '-', 16, {16, ReadError::BadCharacter});
+}
+
+// The non-finite values right-aligned in 16 characters: 12 blanks and "+Inf" or "-Inf", or 13
+// blanks and "Nan". Returns the first position that does not fit, or 16.
+std::size_t PaddedWordMismatch(std::string_view text, std::uint32_t& bits) {
+  std::size_t i = 0;
+  while (i < text.size() && i < 13 && text[i] == ' ') ++i;
+  const std::string_view rest = text.substr(i);
+  const std::string_view word = i == 12 ? (rest.substr(0, 1) == "-" ? "-Inf" : "+Inf") : "Nan";
+  if (i < 12) return i;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (k >= rest.size() || rest[k] != word[k]) return i + k;
+  }
+  bits = word == "Nan" ? kQuietNanBits : word == "-Inf" ? kInfinityBits | kSignBit : kInfinityBits;
+  return 16;
+}
+
+// Text that starts with a blank can only be a default form.
+Outcome ReadPadded(std::string_view text) {
+  if (text.size() >= 2 && text[1] == ' ') {
+    std::uint32_t bits = 0;
+    const std::size_t at = PaddedWordMismatch(text, bits);
+    if (at < 16) return {MissingDigit(text, at), at, 0, {}};
+    return {ReadError::None, 16, bits, {16, ReadError::BadCharacter}};
+  }
+  const std::size_t at = DefaultFormMismatch(text);
+  if (at < 16) return {MissingDigit(text, at), at, 0, {}};
+  return ReadDefaultForm(text);
+}
+
+// "inf", "infinity" or "nan" in any case at `at`, after the sign.
+Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
+  const auto starts_with = [&](std::string_view word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      if (Lower(text[at + k]) != word[k]) return false;
+    }
+    return true;
+  };
+  const std::uint32_t sign = negative ? kSignBit : 0;
+  std::size_t end = at;
+  std::uint32_t bits = 0;
+  if (starts_with("infinity")) {
+    end = at + 8;
+    bits = kInfinityBits | sign;
+  } else if (starts_with("inf")) {
+    end = at + 3;
+    bits = kInfinityBits | sign;
+  } else if (starts_with("nan")) {
+    end = at + 3;
+    bits = kQuietNanBits | sign;
+  } else {
+    return {MissingDigit(text, at), at, 0, {}};
+  }
+  return {ReadError::None, end, bits, {end, ReadError::BadCharacter}};
+}
+
+// What the scan of a number's digits found, besides what it put in its Scanned.
+struct Digits {
+  std::size_t significant;  // from the first nonzero digit on, up to kMaxKeptDigits + 1
+  bool any;                 // whether there is a digit at all
+  std::int64_t fraction;    // the digits after the separator
+};
+
+// The digits from `i` on into w, all of them, eight at a time where it can: right when no more
+// than 19 are significant, which is what it returns a count past 19 for.
+Digits ScanDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
+  const std::size_t size = text.size();
+  const auto take = [&] {
+    while (size - i >= 8) {
+      const std::uint64_t word = LoadEight(&text[i]);
+      if (!AreEightDigits(word)) break;
+      s.w = s.w * 100'000'000 + EightDigitsValue(word);
+      i += 8;
+    }
+    for (; i < size && IsDigit(text[i]); ++i) s.w = s.w * 10 + DigitOf(text[i]);
+  };
+  const std::size_t integer_begin = i;
+  while (i < size && text[i] == '0') ++i;
+  std::size_t significant_begin = i;
+  take();
+  std::size_t significant = i - significant_begin;
+  Digits digits{0, i > integer_begin, 0};
+  if (i < size && text[i] == separator) {
+    s.separator_at = text.data() + i;
+    const std::size_t fraction_begin = ++i;
+    if (significant == 0) {
+      while (i < size && text[i] == '0') ++i;
+      significant_begin = i;
+    }
+    const std::size_t fraction_significant_begin = i;
+    take();
+    significant += i - fraction_significant_begin;
+    digits.fraction = static_cast<std::int64_t>(i - fraction_begin);
+    digits.any |= digits.fraction != 0;
+  }
+  s.q = -digits.fraction;
+  if (significant != 0) s.digits = text.data() + significant_begin;
+  digits.significant = std::min<std::size_t>(significant, kMaxKeptDigits + 1);
+  return digits;
+}
+
+// The same for any number of digits, one at a time.
+Digits ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
+  const std::size_t size = text.size();
+  // The digits: leading zeros skipped, the first 19 significant ones kept in w, what lies
+  // past them only noted, each integer digit dropped moving w's exponent one up and each
+  // fraction digit kept one down.
+  int kept = 0;
+  const std::size_t integer_begin = i;
+  for (; i < size && IsDigit(text[i]); ++i) {
+    const unsigned digit = DigitOf(text[i]);
+    if (kept == kMaxKeptDigits) {
+      s.dropped_nonzero |= digit != 0;
+      ++s.q;
+    } else if (kept != 0 || digit != 0) {
+      if (kept == 0) s.digits = text.data() + i;
+      s.w = s.w * 10 + digit;
+      ++kept;
+    }
+  }
+  Digits digits{0, i > integer_begin, 0};
+  if (i < size && text[i] == separator) {
+    s.separator_at = text.data() + i;
+    const std::size_t fraction_begin = ++i;
+    for (; i < size && IsDigit(text[i]); ++i) {
+      const unsigned digit = DigitOf(text[i]);
+      if (kept == kMaxKeptDigits) {
+        s.dropped_nonzero |= digit != 0;
+      } else {
+        --s.q;
+        if (kept != 0 || digit != 0) {
+          if (kept == 0) s.digits = text.data() + i;
+          s.w = s.w * 10 + digit;
+          ++kept;
+        }
+      }
+    }
+    digits.fraction = static_cast<std::int64_t>(i - fraction_begin);
+    digits.any |= digits.fraction != 0;
+  }
+  return digits;
+}
+
+// Step 1 for decimal text with `separator`, and the steps after it.
+Outcome ReadDecimal(std::string_view text, char separator) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  bool negative = false;
+  if (size != 0) {
+    negative = text[0] == '-';
+    i = IsOneOf(text[0], CharacterSet("+-")) ? 1u : 0u;
+  }
+  if (i < size && !IsDigit(text[i]) && text[i] != separator) return ReadWord(text, i, negative);
+
+  Scanned s;
+  const std::size_t digits_begin = i;
+  Digits digits = ScanDigits(text, i, separator, s);
+  if (digits.significant > kMaxKeptDigits) [[unlikely]] {
+    s = Scanned{};
+    i = digits_begin;
+    digits = ScanManyDigits(text, i, separator, s);
+  }
+  const bool any_digit = digits.any;
+  const std::int64_t fraction_digits = digits.fraction;
+  if (!any_digit) return {MissingDigit(text, i), i, 0, {}};
+  s.digits_end = text.data() + i;
+  if (s.digits != nullptr) {
+    s.digit_count = s.digits_end - s.digits;
+    if (s.separator_at != nullptr && s.separator_at > s.digits) --s.digit_count;
+  }
+
+  // The exponent, which is only one with a digit: else the number ends before its 'E'.
+  std::size_t end = i;
+  Stop stop{i, ReadError::BadCharacter};
+  std::int64_t exponent = 0;
+  if (i < size && Lower(text[i]) == 'e') {
+    std::size_t k = i + 1;
+    bool exponent_negative = false;
+    if (k < size) {
+      exponent_negative = text[k] == '-';
+      k += IsOneOf(text[k], CharacterSet("+-")) ? 1u : 0u;
+    }
+    const std::size_t exponent_begin = k;
+    for (; k < size && IsDigit(text[k]); ++k) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + DigitOf(text[k]);
+    }
+    if (k == exponent_begin) {
+      stop = {k, MissingDigit(text, k)};
+      exponent = 0;
+    } else {
+      end = k;
+      stop = {k, ReadError::BadCharacter};
+      if (exponent_negative) exponent = -exponent;
+    }
+  }
+  s.q += exponent;
+  s.all_digits_exponent = exponent - fraction_digits;
+  return Finish(s, negative, end, stop);
+}
+
+Outcome Read(std::string_view text, char separator) {
+  // The default form, with '.' whatever the separator. A negative one is decimal text too when
+  // the separator is '.', and the same value, unless more exponent digits follow.
+  if (text.size() >= 16 && IsDefaultForm(text.data()) &&
+      (text.size() == 16 || text[0] == ' ' || separator != '.' || !IsDigit(text[16]))) {
+    return ReadDefaultForm(text);
+  }
+  if (!text.empty() && text[0] == ' ') return ReadPadded(text);
+  return ReadDecimal(text, separator);
+}
+
+ReadResult Take(const Outcome& outcome, Single& value) {
+  if (outcome.error == ReadError::None) value = std::bit_cast<Single>(outcome.bits);
+  return {outcome.position, outcome.error};
+}
+
+}  // namespace
+
+std::string_view ReadErrorName(ReadError error) {
+  switch (error) {
+    case ReadError::None:
+      return "";
+    case ReadError::NoDigits:
+      return "no digits";
+    case ReadError::BadCharacter:
+      return "bad character";
+    case ReadError::OutOfRange:
+      return "out of range";
+  }
+  return "";
+}
+
+ReadResult StrToFloat_prefix(std::string_view text, Single& value,
+                             const TFormatSettings& settings) {
+  return Take(Read(text, settings.DecimalSeparator), value);
+}
+
+ReadResult StrToFloat_prefix(std::string_view text, Single& value) {
+  return StrToFloat_prefix(text, value, DefaultFormatSettings);
+}
+
+ReadResult TryStrToFloat(std::string_view text, Single& value, const TFormatSettings& settings) {
+  Outcome outcome = Read(text, settings.DecimalSeparator);
+  const bool syntax_error =
+      outcome.error == ReadError::NoDigits || outcome.error == ReadError::BadCharacter;
+  // Something left over is the first thing wrong, before a value out of range.
+  if (!syntax_error && outcome.position != text.size()) {
+    return {outcome.stop.position, outcome.stop.error};
+  }
+  return Take(outcome, value);
+}
+
+ReadResult TryStrToFloat(std::string_view text, Single& value) {
+  return TryStrToFloat(text, value, DefaultFormatSettings);
+}
+
+}  // namespace realtext
