@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
-# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the build with
-# clang, the 64-bit Windows build with its tests run under wine, and the Linux builds for arm64
-# and for big-endian s390x with their tests run under qemu-user; then runs each fuzz target for a
-# while. JOBS sets the number of build and test jobs (default: all cores), FUZZ_SECONDS how long
-# each fuzz target runs (default 20).
+# build, the unit tests of the unoptimised build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the build with clang, the 64-bit Windows build with its tests run
+# under wine, and the Linux builds for arm64 and for big-endian s390x with their tests run under
+# qemu-user; then runs each fuzz target for a while. JOBS sets the number of build and test jobs
+# (default: all cores), FUZZ_SECONDS how long each fuzz target runs (default 20).
 #
 # A failing build or test run does not stop the others; the run ends with a line per build saying
 # whether it passed and how long it took, and exits non-zero when any of them failed.
@@ -32,11 +32,13 @@ trap stop_wine EXIT
 
 # Configures, builds and tests one preset, stopping at the first step that fails. Called as a
 # condition, where set -e does not apply, hence the explicit chain.
+# Further arguments go to ctest.
 build_and_test() {
   local preset=$1
+  shift
   cmake --preset "$preset" -DSHAPES_BUILD_TESTS=ON >/dev/null &&
     cmake --build --preset "$preset" -j "$jobs" &&
-    ctest --preset "$preset" -j "$jobs" | tee "$log"
+    ctest --preset "$preset" -j "$jobs" "$@" | tee "$log"
 }
 
 # Builds the fuzz targets and runs each for fuzz_seconds, from its seed corpus and what earlier
@@ -77,11 +79,15 @@ count_tests() {
 
 summary=()
 failed=0
-for preset in release asan clang windows linux-arm64 linux-s390x; do
+# The unoptimised build runs the unit tests only: it is there to show that it builds without a
+# warning and that the code does not lean on the optimiser; the optimised builds run the rest.
+for preset in release debug asan clang windows linux-arm64 linux-s390x; do
   echo "== $preset"
   start=$SECONDS
   : >"$log"
-  if build_and_test "$preset"; then
+  ctest_options=()
+  [ "$preset" != debug ] || ctest_options=(-L unit)
+  if build_and_test "$preset" "${ctest_options[@]}"; then
     result=passed
   else
     result=failed
