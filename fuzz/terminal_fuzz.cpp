@@ -323,10 +323,9 @@ class OutputChecker {
       expected_back_ = answer_;
       Forget();
       return;
-    } else {
-      fuzz::Require(rows_ == 0 || (cell.row < rows_ && cell.column < columns_),
-                    "a cursor position lies inside the window");
     }
+    fuzz::Require(rows_ == 0 || (cell.row < rows_ && cell.column < columns_),
+                  "a cursor position lies inside the window");
     row_ = cell.row;
     column_ = cell.column;
   }
