@@ -4,7 +4,8 @@
 # build, the unit tests of the unoptimised build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the build with clang, the 64-bit Windows build with its tests run
 # under wine, and the Linux builds for arm64 and for big-endian s390x with their tests run under
-# qemu-user; then runs each fuzz target for a while. JOBS sets the number of build and test jobs
+# qemu-user; then runs each fuzz target for a while, and checks the layout with clang-format
+# and the sources with clang-tidy. JOBS sets the number of build and test jobs
 # (default: all cores), FUZZ_SECONDS how long each fuzz target runs (default 20).
 #
 # A failing build or test run does not stop the others; the run ends with a line per build saying
@@ -14,7 +15,8 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" clang libgtest-dev libgmock-dev libvterm-dev pkg-config \
   locales libbenchmark-dev libfmt-dev libdouble-conversion-dev "${WINDOWS_PACKAGES[@]}" googletest \
-  wine wine64 tmux "${LINUX_CROSS_PACKAGES[@]}" libclang-rt-14-dev
+  wine wine64 tmux "${LINUX_CROSS_PACKAGES[@]}" libclang-rt-14-dev dpkg-dev file clang-format \
+  clang-tidy
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
@@ -64,6 +66,25 @@ fuzz_targets() {
   return "$status"
 }
 
+# The layout and the static checks, failing on any finding: clang-format over every C and C++
+# file of ours, and clang-tidy (.clang-tidy) over every source in the fuzz build's compile
+# database, which holds all the Linux build's sources and fuzz/'s too.
+lint() {
+  local folders=(app bench console fuzz realtext runtime shapes tests tools)
+  find "${folders[@]}" -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print0 |
+    LC_ALL=C sort -z | xargs -0 clang-format --dry-run -Werror || return
+  echo "clang-format: no change"
+  cmake --preset fuzz -DSHAPES_BUILD_TESTS=ON >/dev/null || return
+  local pattern
+  pattern="^$PWD/($(IFS='|' && echo "${folders[*]}"))/"
+  run-clang-tidy -p build/fuzz -quiet -j "$jobs" "$pattern" >build/fuzz/clang-tidy.log 2>&1 || {
+    grep -E -A3 '(warning|error):' build/fuzz/clang-tidy.log || tail -n 30 build/fuzz/clang-tidy.log
+    echo "clang-tidy: findings (whole report in build/fuzz/clang-tidy.log)"
+    return 1
+  }
+  echo "clang-tidy: no finding"
+}
+
 # ctest's own count of each build, added up for the closing line.
 log=$(mktemp)
 passed_tests=0
@@ -107,6 +128,16 @@ else
   failed=1
 fi
 summary+=("fuzz: $result in $((SECONDS - start)) s")
+
+echo "== lint"
+start=$SECONDS
+if lint; then
+  result=passed
+else
+  result=failed
+  failed=1
+fi
+summary+=("lint: $result in $((SECONDS - start)) s")
 
 echo
 printf '%s\n' "${summary[@]}"
