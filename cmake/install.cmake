@@ -87,6 +87,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${SHAPES_DOC_DIR} COMPON
 
 find_program(SHAPES_GZIP gzip)
 if(TARGET shapes)
+  # A program linked against a shared realtext finds it beside itself, in ../lib, when the
+  # install's library directory is not one the loader searches anyway.
+  if(BUILD_SHARED_LIBS AND NOT WIN32 AND NOT APPLE)
+    list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" shapes_system_dir)
+    if(shapes_system_dir EQUAL -1)
+      file(RELATIVE_PATH shapes_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+      set_target_properties(shapes PROPERTIES INSTALL_RPATH "$ORIGIN/${shapes_bin_to_lib}")
+    endif()
+  endif()
   install(TARGETS shapes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 
   # The man page carries the version; installed compressed, as man reads it and Debian wants
