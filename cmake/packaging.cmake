@@ -38,9 +38,11 @@ else()
   set(CPACK_COMPONENT_PROGRAM_GROUP program_package)
   set(CPACK_COMPONENT_DOCUMENTATION_GROUP program_package)
   set(CPACK_COMPONENTS_ALL program documentation development)
-  # The shared library's package, when the build has one to put in it.
+  # The shared library's package, when the build has one to put in it; the development files'
+  # .so link is of this very library.
   if(TARGET realtext_shared OR BUILD_SHARED_LIBS)
     list(APPEND CPACK_COMPONENTS_ALL library)
+    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${SHAPES_DEBIAN_LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
   endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # shapes_1.1.0_amd64.deb, librealtext1_1.1.0_amd64.deb
   set(CPACK_DEBIAN_PACKAGE_SOURCE shapes)
@@ -53,8 +55,6 @@ else()
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${SHAPES_DEBIAN_DEVELOPMENT_PACKAGE})
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  # The development files are of this very library; the .so link needs it beside them.
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${SHAPES_DEBIAN_LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
   # The shlibs file tells dpkg-shlibdeps of a program linked against librealtext.so.1 to make it
   # depend on this version of librealtext1 or a later one: within a soname the ABI only grows.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

@@ -57,7 +57,7 @@ if [ "$generator" = DEB ]; then
       if ($0 !~ / shared:\]$/ || shared == 1) print name
     }' "$here/contents.txt" | LC_ALL=C sort)
   made=$(for package in "${packages[@]}"; do dpkg-deb -f "$package" Package; done | LC_ALL=C sort)
-  [ "$made" = "$names" ] || fail "made the packages $(echo $made), not $(echo $names)"
+  [ "$made" = "$names" ] || fail "made the packages ${made//$'\n'/ }, not ${names//$'\n'/ }"
 else
   [ ${#packages[@]} -eq 1 ] || fail "made ${#packages[@]} packages, not one"
 fi
@@ -146,8 +146,9 @@ for package in "${packages[@]}"; do
         fail "$name's shlibs is '$(cat "$control/shlibs")'"
       grep -qx 'activate-noawait ldconfig' "$control/triggers" ||
         fail "$name does not activate the ldconfig trigger"
-      [ ! -e "$control/postinst" ] && [ ! -e "$control/postrm" ] ||
+      if [ -e "$control/postinst" ] || [ -e "$control/postrm" ]; then
         fail "$name has maintainer scripts; the trigger does their work"
+      fi
       ;;
   esac
   echo "$name: changelog, .gz files, copyright and relations as Debian wants them"

@@ -21,7 +21,7 @@ declared=$(sed -E -e 's|//.*||' -e '/^ *#/d' "$include"/realtext/*.h | tr '\n' '
 exported=$("$nm" -DC --defined-only "$library" | sed -E 's/^[0-9a-f]+ [A-Za-z] //' |
   grep -F realtext | LC_ALL=C sort)
 echo "$library exports:"
-sed 's/^/  /' <<<"$exported"
+awk '{ print "  " $0 }' <<<"$exported"
 
 status=0
 while IFS= read -r symbol; do
