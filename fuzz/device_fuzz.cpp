@@ -64,8 +64,8 @@ Snapshot AfterResize(const Snapshot& before, int scrolls, int pushed, int width,
   const int moved = scrolls - before.scrolls + pushed;
   const auto old_height = static_cast<int>(before.rows.size());
   for (int y = 0; y < height; ++y) {
-    std::string row =
-        y + moved < old_height ? before.rows[static_cast<std::size_t>(y + moved)] : "";
+    const int source = y + moved;
+    std::string row = source < old_height ? before.rows[static_cast<std::size_t>(source)] : "";
     row.resize(static_cast<std::size_t>(width), ' ');
     after.rows.push_back(row);
   }

@@ -287,10 +287,9 @@ class OutputChecker {
       expected_back_ = answer_;
       Forget();
       return;
-    } else {
-      Require(rows_ == 0 || (cell.row < rows_ && cell.column < columns_),
-              "a cursor position lies inside the window");
     }
+    Require(rows_ == 0 || (cell.row < rows_ && cell.column < columns_),
+            "a cursor position lies inside the window");
     row_ = cell.row;
     column_ = cell.column;
   }

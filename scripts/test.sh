@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
-# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the build with
-# clang, the 64-bit Windows build with its tests run under wine, and the Linux builds for arm64
-# and for big-endian s390x with their tests run under qemu-user; then runs each fuzz target for a
-# while. JOBS sets the number of build and test jobs (default: all cores), FUZZ_SECONDS how long
-# each fuzz target runs (default 20).
+# build, the unit tests of the unoptimised build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the build with clang, the 64-bit Windows build with its tests run
+# under wine, and the Linux builds for arm64 and for big-endian s390x with their tests run under
+# qemu-user; then runs each fuzz target for a while, and checks the layout with clang-format
+# and the sources with clang-tidy. JOBS sets the number of build and test jobs
+# (default: all cores), FUZZ_SECONDS how long each fuzz target runs (default 20).
 #
 # A failing build or test run does not stop the others; the run ends with a line per build saying
 # whether it passed and how long it took, and exits non-zero when any of them failed.
@@ -14,7 +15,8 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" clang libgtest-dev libgmock-dev libvterm-dev pkg-config \
   locales libbenchmark-dev libfmt-dev libdouble-conversion-dev "${WINDOWS_PACKAGES[@]}" googletest \
-  wine wine64 tmux "${LINUX_CROSS_PACKAGES[@]}" libclang-rt-14-dev
+  wine wine64 tmux "${LINUX_CROSS_PACKAGES[@]}" libclang-rt-14-dev dpkg-dev file clang-format \
+  clang-tidy
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
@@ -32,11 +34,13 @@ trap stop_wine EXIT
 
 # Configures, builds and tests one preset, stopping at the first step that fails. Called as a
 # condition, where set -e does not apply, hence the explicit chain.
+# Further arguments go to ctest.
 build_and_test() {
   local preset=$1
+  shift
   cmake --preset "$preset" -DSHAPES_BUILD_TESTS=ON >/dev/null &&
     cmake --build --preset "$preset" -j "$jobs" &&
-    ctest --preset "$preset" -j "$jobs" | tee "$log"
+    ctest --preset "$preset" -j "$jobs" "$@" | tee "$log"
 }
 
 # Builds the fuzz targets and runs each for fuzz_seconds, from its seed corpus and what earlier
@@ -64,6 +68,25 @@ fuzz_targets() {
   return "$status"
 }
 
+# The layout and the static checks, failing on any finding: clang-format over every C and C++
+# file of ours, and clang-tidy (.clang-tidy) over every source in the fuzz build's compile
+# database, which holds all the Linux build's sources and fuzz/'s too.
+lint() {
+  local folders=(app bench console fuzz realtext runtime shapes tests tools)
+  find "${folders[@]}" -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print0 |
+    LC_ALL=C sort -z | xargs -0 clang-format --dry-run -Werror || return
+  echo "clang-format: no change"
+  cmake --preset fuzz -DSHAPES_BUILD_TESTS=ON >/dev/null || return
+  local pattern
+  pattern="^$PWD/($(IFS='|' && echo "${folders[*]}"))/"
+  run-clang-tidy -p build/fuzz -quiet -j "$jobs" "$pattern" >build/fuzz/clang-tidy.log 2>&1 || {
+    grep -E -A3 '(warning|error):' build/fuzz/clang-tidy.log || tail -n 30 build/fuzz/clang-tidy.log
+    echo "clang-tidy: findings (whole report in build/fuzz/clang-tidy.log)"
+    return 1
+  }
+  echo "clang-tidy: no finding"
+}
+
 # ctest's own count of each build, added up for the closing line.
 log=$(mktemp)
 passed_tests=0
@@ -79,11 +102,15 @@ count_tests() {
 
 summary=()
 failed=0
-for preset in release asan clang windows linux-arm64 linux-s390x; do
+# The unoptimised build runs the unit tests only: it is there to show that it builds without a
+# warning and that the code does not lean on the optimiser; the optimised builds run the rest.
+for preset in release debug asan clang windows linux-arm64 linux-s390x; do
   echo "== $preset"
   start=$SECONDS
   : >"$log"
-  if build_and_test "$preset"; then
+  ctest_options=()
+  [ "$preset" != debug ] || ctest_options=(-L unit)
+  if build_and_test "$preset" "${ctest_options[@]}"; then
     result=passed
   else
     result=failed
@@ -103,6 +130,16 @@ else
   failed=1
 fi
 summary+=("fuzz: $result in $((SECONDS - start)) s")
+
+echo "== lint"
+start=$SECONDS
+if lint; then
+  result=passed
+else
+  result=failed
+  failed=1
+fi
+summary+=("lint: $result in $((SECONDS - start)) s")
 
 echo
 printf '%s\n' "${summary[@]}"

@@ -3,7 +3,8 @@
 
 extern "C" {
 
-const char* __lsan_default_options() {
+// The name is the runtime's, which looks for it.
+const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
   return "print_suppressions=0:suppressions=" SHAPES_LEAK_SUPPRESSIONS;
 }
 }

@@ -50,12 +50,15 @@ std::vector<BulkPath> SupportedBulkPaths() {
   return paths;
 }
 
-BulkPath FastestBulkPath() {
-  static const BulkPath fastest = SupportedBulkPaths().back();
+// Without SupportedBulkPaths' vector, which could throw.
+BulkPath FastestBulkPath() noexcept {
+  static const BulkPath fastest = FindBulkKernel(BulkPath::Avx512) != nullptr ? BulkPath::Avx512
+                                  : FindBulkKernel(BulkPath::Avx2) != nullptr ? BulkPath::Avx2
+                                                                              : BulkPath::Scalar;
   return fastest;
 }
 
-std::string_view BulkPathName(BulkPath path) {
+std::string_view BulkPathName(BulkPath path) noexcept {
   switch (path) {
     case BulkPath::Scalar:
       return "scalar";
@@ -72,8 +75,12 @@ char* str_real_n(char* out, const Single* values, std::size_t count, BulkPath pa
   return ScalarDefaultForms(out, values, count);
 }
 
-char* str_real_n(char* out, const Single* values, std::size_t count) {
-  return str_real_n(out, values, count, FastestBulkPath());
+// The fastest path is one the processor has, so these do not reach KernelFor's throw.
+char* str_real_n(char* out, const Single* values, std::size_t count) noexcept {
+  if (const BulkKernel* kernel = FindBulkKernel(FastestBulkPath())) {
+    return kernel->default_forms(out, values, count);
+  }
+  return ScalarDefaultForms(out, values, count);
 }
 
 char* FloatToStr_n(char* out, const Single* values, std::size_t count, char delimiter,
@@ -85,8 +92,11 @@ char* FloatToStr_n(char* out, const Single* values, std::size_t count, char deli
 }
 
 char* FloatToStr_n(char* out, const Single* values, std::size_t count, char delimiter,
-                   const TFormatSettings& settings) {
-  return FloatToStr_n(out, values, count, delimiter, settings, FastestBulkPath());
+                   const TFormatSettings& settings) noexcept {
+  if (const BulkKernel* kernel = FindBulkKernel(FastestBulkPath())) {
+    return kernel->general_forms(out, values, count, delimiter, settings.DecimalSeparator);
+  }
+  return ScalarGeneralForms(out, values, count, delimiter, settings);
 }
 
 }  // namespace realtext

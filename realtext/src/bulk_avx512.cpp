@@ -85,6 +85,10 @@ struct Avx512 {
       halves[half] = F64(units) * F64(sixteens);
     }
   }
+  // Unoptimised, GCC's headers make the roundscale intrinsics macros that pass the __mmask8
+  // to a builtin taking a char, which -Wsign-conversion reports in this file for all-ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
   static F64 RoundEven(F64 x) {
     return F64(_mm512_maskz_roundscale_pd(kAll8, __m512d(x),
                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
@@ -93,6 +97,7 @@ struct Avx512 {
     return F64(
         _mm512_maskz_roundscale_pd(kAll8, __m512d(x), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
   }
+#pragma GCC diagnostic pop
   static F64 Fma(F64 a, F64 b, F64 c) {
     return F64(_mm512_fmadd_pd(__m512d(a), __m512d(b), __m512d(c)));
   }

@@ -554,7 +554,7 @@ ReadResult Take(const Outcome& outcome, Single& value) {
 
 }  // namespace
 
-std::string_view ReadErrorName(ReadError error) {
+std::string_view ReadErrorName(ReadError error) noexcept {
   switch (error) {
     case ReadError::None:
       return "";
@@ -569,15 +569,16 @@ std::string_view ReadErrorName(ReadError error) {
 }
 
 ReadResult StrToFloat_prefix(std::string_view text, Single& value,
-                             const TFormatSettings& settings) {
+                             const TFormatSettings& settings) noexcept {
   return Take(Read(text, settings.DecimalSeparator), value);
 }
 
-ReadResult StrToFloat_prefix(std::string_view text, Single& value) {
+ReadResult StrToFloat_prefix(std::string_view text, Single& value) noexcept {
   return StrToFloat_prefix(text, value, DefaultFormatSettings);
 }
 
-ReadResult TryStrToFloat(std::string_view text, Single& value, const TFormatSettings& settings) {
+ReadResult TryStrToFloat(std::string_view text, Single& value,
+                         const TFormatSettings& settings) noexcept {
   Outcome outcome = Read(text, settings.DecimalSeparator);
   const bool syntax_error =
       outcome.error == ReadError::NoDigits || outcome.error == ReadError::BadCharacter;
@@ -588,7 +589,7 @@ ReadResult TryStrToFloat(std::string_view text, Single& value, const TFormatSett
   return Take(outcome, value);
 }
 
-ReadResult TryStrToFloat(std::string_view text, Single& value) {
+ReadResult TryStrToFloat(std::string_view text, Single& value) noexcept {
   return TryStrToFloat(text, value, DefaultFormatSettings);
 }
 

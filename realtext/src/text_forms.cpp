@@ -281,7 +281,7 @@ std::string FloatToStr(Single value, const TFormatSettings& settings) {
 
 std::string FloatToStr(Single value) { return FloatToStr(value, DefaultFormatSettings); }
 
-char* str_real_to(char* out, Single value) {
+char* str_real_to(char* out, Single value) noexcept {
   return WriteDefault(out, std::bit_cast<std::uint32_t>(value));
 }
 
@@ -293,7 +293,7 @@ char* str_real_to(char* out, Single value) {
                                        settings.DecimalSeparator);
 }
 
-char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings) {
+char* FloatToStr_to(char* out, Single value, const TFormatSettings& settings) noexcept {
   return WriteGeneral(out, std::bit_cast<std::uint32_t>(value), settings);
 }
 

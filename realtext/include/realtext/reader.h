@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "realtext/export.h"
 #include "realtext/realtext.h"
 
 namespace realtext {
@@ -43,15 +44,17 @@ struct ReadResult {
 };
 
 // "no digits", "bad character", "out of range"; "" for None.
-std::string_view ReadErrorName(ReadError error);
+REALTEXT_API std::string_view ReadErrorName(ReadError error) noexcept;
 
 // Reads a whole text: anything left over after the number is a bad character.
-ReadResult TryStrToFloat(std::string_view text, Single& value);
-ReadResult TryStrToFloat(std::string_view text, Single& value, const TFormatSettings& settings);
+REALTEXT_API ReadResult TryStrToFloat(std::string_view text, Single& value) noexcept;
+REALTEXT_API ReadResult TryStrToFloat(std::string_view text, Single& value,
+                                      const TFormatSettings& settings) noexcept;
 
 // Reads the longest start of `text` that is a number, as std::from_chars does, and says where
 // it ends: "1.5x" reads 1.5 and 3 characters, "1E+" reads 1 and 1 character.
-ReadResult StrToFloat_prefix(std::string_view text, Single& value);
-ReadResult StrToFloat_prefix(std::string_view text, Single& value, const TFormatSettings& settings);
+REALTEXT_API ReadResult StrToFloat_prefix(std::string_view text, Single& value) noexcept;
+REALTEXT_API ReadResult StrToFloat_prefix(std::string_view text, Single& value,
+                                          const TFormatSettings& settings) noexcept;
 
 }  // namespace realtext
