@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bulk_kernels.h"
+#include "processor.h"
 #include "realtext/writers.h"
 
 namespace realtext {
@@ -42,6 +43,12 @@ const BulkKernel* KernelFor(BulkPath path) {
 
 }  // namespace
 
+const BulkKernel* detail::FindBulkKernel(BulkPath path) {
+  const bool runs = path == BulkPath::Avx512 ? detail::processor_choice.avx512
+                                             : path == BulkPath::Avx2 && detail::processor_choice.avx2;
+  return runs ? detail::BuiltBulkKernel(path) : nullptr;
+}
+
 std::vector<BulkPath> SupportedBulkPaths() {
   std::vector<BulkPath> paths{BulkPath::Scalar};
   for (const BulkPath path : {BulkPath::Avx2, BulkPath::Avx512}) {
@@ -51,8 +58,9 @@ std::vector<BulkPath> SupportedBulkPaths() {
 }
 
 BulkPath FastestBulkPath() {
-  static const BulkPath fastest = SupportedBulkPaths().back();
-  return fastest;
+  if (FindBulkKernel(BulkPath::Avx512) != nullptr) return BulkPath::Avx512;
+  if (FindBulkKernel(BulkPath::Avx2) != nullptr) return BulkPath::Avx2;
+  return BulkPath::Scalar;
 }
 
 std::string_view BulkPathName(BulkPath path) {
@@ -79,7 +87,7 @@ char* str_real_n(char* out, const Single* values, std::size_t count) {
 char* FloatToStr_n(char* out, const Single* values, std::size_t count, char delimiter,
                    const TFormatSettings& settings, BulkPath path) {
   if (const BulkKernel* kernel = KernelFor(path)) {
-    return kernel->general_forms(out, values, count, delimiter, settings.DecimalSeparator);
+    return kernel->general_forms(out, values, count, delimiter, settings);
   }
   return ScalarGeneralForms(out, values, count, delimiter, settings);
 }

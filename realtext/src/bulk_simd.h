@@ -534,10 +534,9 @@ template <typename Isa, std::size_t kBlocks>
 
 template <typename Isa>
 char* GeneralForms(char* out, const Single* values, std::size_t count, char delimiter,
-                   char separator) {
+                   const TFormatSettings& settings) {
   constexpr std::size_t kChunk = GeneralChunk<Isa>::kValues;
-  const TFormatSettings settings{separator};
-  const FormBytes<Isa> form = GeneralSourceBytes<Isa>(separator);
+  const FormBytes<Isa> form = GeneralSourceBytes<Isa>(settings.DecimalSeparator);
   GeneralChunk<Isa> chunk;
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {

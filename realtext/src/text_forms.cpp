@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decimal.h"
+#include "processor.h"
 #include "realtext/writers.h"
 #include "text_tables.h"
 #include "writers_internal.h"
@@ -112,10 +113,9 @@ struct PortableScan {
 };
 
 // LZCNT, one cycle, on x86-64 processors that have it. One without it runs the same bytes as
-// BSR (the prefix that makes them LZCNT is ignored there), which gives b rather than 63 - b:
-// what the instruction gives for 1, 63 or 0, tells the two apart, at each call from a constant
-// in memory, so nothing is detected or kept beforehand. Elsewhere it is the compiler's count,
-// which is then as fast as the processor allows.
+// BSR (the prefix that makes them LZCNT is ignored there), which gives b rather than 63 - b, so
+// it is taken only where processor.h's choice, made once from CPUID, says so. Elsewhere it is
+// the compiler's count, which is then as fast as the processor allows.
 struct FastScan {
 #if defined(__x86_64__)
   static std::size_t LeadingZeros(std::uint64_t word) {
@@ -123,12 +123,7 @@ struct FastScan {
     asm("lzcnt %1, %0" : "=r"(zeros) : "rm"(word) : "cc");
     return static_cast<std::size_t>(zeros);
   }
-  static bool Available() {
-    static constexpr std::uint64_t kOne = 1;
-    std::uint64_t zeros_of_one;
-    asm("lzcnt %1, %0" : "=r"(zeros_of_one) : "m"(kOne) : "cc");
-    return zeros_of_one == 63;
-  }
+  static bool Available() { return detail::processor_choice.lzcnt; }
 #else
   static std::size_t LeadingZeros(std::uint64_t word) { return PortableScan::LeadingZeros(word); }
   static constexpr bool Available() { return true; }
