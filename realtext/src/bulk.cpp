@@ -44,8 +44,9 @@ const BulkKernel* KernelFor(BulkPath path) {
 }  // namespace
 
 const BulkKernel* detail::FindBulkKernel(BulkPath path) {
-  const bool runs = path == BulkPath::Avx512 ? detail::processor_choice.avx512
-                                             : path == BulkPath::Avx2 && detail::processor_choice.avx2;
+  const bool runs = path == BulkPath::Avx512
+                        ? detail::processor_choice.avx512
+                        : path == BulkPath::Avx2 && detail::processor_choice.avx2;
   return runs ? detail::BuiltBulkKernel(path) : nullptr;
 }
 

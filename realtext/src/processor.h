@@ -61,8 +61,8 @@ constexpr ProcessorChoice ChoiceFor(const CpuidBits& bits) {
   // The AVX-512 kernel's file is compiled for F, BW, DQ and VL, any of which the compiler may
   // use, and -mavx512f implies AVX2 and FMA.
   choice.avx512 = choice.avx2 &&
-                  has(bits.structured_ebx, cpuid::kAvx512F | cpuid::kAvx512Dq | cpuid::kAvx512Bw |
-                                               cpuid::kAvx512Vl) &&
+                  has(bits.structured_ebx,
+                      cpuid::kAvx512F | cpuid::kAvx512Dq | cpuid::kAvx512Bw | cpuid::kAvx512Vl) &&
                   (saved & cpuid::kZmmState) == cpuid::kZmmState;
   return choice;
 }

@@ -21,13 +21,25 @@ using realtext::BulkPath;
 using realtext::detail::ChoiceFor;
 using realtext::detail::CpuidBits;
 using realtext::detail::ProcessorChoice;
-namespace cpuid = realtext::detail::cpuid;
 
-// Processors as CPUID describes them, and what each may run.
-constexpr std::uint32_t kAvxFma = cpuid::kAvx | cpuid::kFma | cpuid::kOsxsave;
-constexpr std::uint32_t kAvx2Bmi = cpuid::kAvx2 | cpuid::kBmi1 | cpuid::kBmi2;
-constexpr std::uint32_t kAvx512 =
-    kAvx2Bmi | cpuid::kAvx512F | cpuid::kAvx512Dq | cpuid::kAvx512Bw | cpuid::kAvx512Vl;
+// Processors as CPUID describes them, and what each may run. The bits as the processor
+// manuals number them, not from processor.h, so that a wrong bit there shows.
+constexpr std::uint32_t Bit(int n) { return std::uint32_t{1} << n; }
+// Leaf 1 ECX: FMA 12, OSXSAVE 27, AVX 28.
+constexpr std::uint32_t kFma = Bit(12);
+constexpr std::uint32_t kOsxsave = Bit(27);
+constexpr std::uint32_t kAvxFma = Bit(28) | kFma | kOsxsave;
+// Leaf 7 EBX: BMI1 3, AVX2 5, BMI2 8, AVX512F 16, AVX512DQ 17, AVX512BW 30, AVX512VL 31.
+constexpr std::uint32_t kBmi1 = Bit(3);
+constexpr std::uint32_t kBmi2 = Bit(8);
+constexpr std::uint32_t kAvx2Bmi = kBmi1 | Bit(5) | kBmi2;
+constexpr std::uint32_t kAvx512Dq = Bit(17);
+constexpr std::uint32_t kAvx512Bw = Bit(30);
+constexpr std::uint32_t kAvx512Vl = Bit(31);
+constexpr std::uint32_t kAvx512 = kAvx2Bmi | Bit(16) | kAvx512Dq | kAvx512Bw | kAvx512Vl;
+// Leaf 0x8000'0001 ECX: LZCNT (ABM) 5.
+constexpr std::uint32_t kLzcnt = Bit(5);
+// XCR0: x87, SSE, AVX state; and AVX-512's: opmask, ZMM_Hi256, Hi16_ZMM.
 constexpr std::uint64_t kYmm = 0b111;
 constexpr std::uint64_t kZmm = 0b1110'0111;
 
@@ -40,31 +52,26 @@ struct Processor {
 const Processor kProcessors[] = {
     {"nothing", {}, {false, false, false}},
     {"SSE4.2, no LZCNT (Nehalem)", {1u << 20, 0, 0, 0}, {false, false, false}},
-    {"LZCNT, no AVX (Barcelona)", {0, 0, cpuid::kLzcnt, 0}, {true, false, false}},
-    {"AVX2 (Haswell)", {kAvxFma, kAvx2Bmi, cpuid::kLzcnt, kYmm}, {true, true, false}},
+    {"LZCNT, no AVX (Barcelona)", {0, 0, kLzcnt, 0}, {true, false, false}},
+    {"AVX2 (Haswell)", {kAvxFma, kAvx2Bmi, kLzcnt, kYmm}, {true, true, false}},
     {"AVX2 without LZCNT", {kAvxFma, kAvx2Bmi, 0, kYmm}, {false, false, false}},
-    {"AVX2 without FMA", {kAvxFma & ~cpuid::kFma, kAvx2Bmi, cpuid::kLzcnt, kYmm},
-     {true, false, false}},
-    {"AVX2 without BMI2", {kAvxFma, kAvx2Bmi & ~cpuid::kBmi2, cpuid::kLzcnt, kYmm},
-     {true, false, false}},
-    {"AVX2, the system saving no YMM", {kAvxFma, kAvx2Bmi, cpuid::kLzcnt, 0b011},
-     {true, false, false}},
+    {"AVX2 without FMA", {kAvxFma & ~kFma, kAvx2Bmi, kLzcnt, kYmm}, {true, false, false}},
+    {"AVX2 without BMI2", {kAvxFma, kAvx2Bmi & ~kBmi2, kLzcnt, kYmm}, {true, false, false}},
+    {"AVX2, the system saving no YMM", {kAvxFma, kAvx2Bmi, kLzcnt, 0b011}, {true, false, false}},
     {"AVX2, XGETBV not enabled (no OSXSAVE)",
-     {kAvxFma & ~cpuid::kOsxsave, kAvx2Bmi, cpuid::kLzcnt, kYmm}, {true, false, false}},
-    {"AVX-512 F, BW, DQ, VL (Skylake-X)", {kAvxFma, kAvx512, cpuid::kLzcnt, kZmm},
-     {true, true, true}},
-    {"AVX-512F without BW (Knights Landing)",
-     {kAvxFma, kAvx512 & ~cpuid::kAvx512Bw, cpuid::kLzcnt, kZmm}, {true, true, false}},
-    {"AVX-512 without DQ", {kAvxFma, kAvx512 & ~cpuid::kAvx512Dq, cpuid::kLzcnt, kZmm},
-     {true, true, false}},
-    {"AVX-512 without VL", {kAvxFma, kAvx512 & ~cpuid::kAvx512Vl, cpuid::kLzcnt, kZmm},
-     {true, true, false}},
-    {"AVX-512, the system saving no ZMM", {kAvxFma, kAvx512, cpuid::kLzcnt, kYmm},
-     {true, true, false}},
-    {"AVX-512, the upper ZMM registers not saved", {kAvxFma, kAvx512, cpuid::kLzcnt, 0b0110'0111},
-     {true, true, false}},
-    {"AVX-512 without AVX2's BMI", {kAvxFma, kAvx512 & ~cpuid::kBmi1, cpuid::kLzcnt, kZmm},
+     {kAvxFma & ~kOsxsave, kAvx2Bmi, kLzcnt, kYmm},
      {true, false, false}},
+    {"AVX-512 F, BW, DQ, VL (Skylake-X)", {kAvxFma, kAvx512, kLzcnt, kZmm}, {true, true, true}},
+    {"AVX-512F without BW (Knights Landing)",
+     {kAvxFma, kAvx512 & ~kAvx512Bw, kLzcnt, kZmm},
+     {true, true, false}},
+    {"AVX-512 without DQ", {kAvxFma, kAvx512 & ~kAvx512Dq, kLzcnt, kZmm}, {true, true, false}},
+    {"AVX-512 without VL", {kAvxFma, kAvx512 & ~kAvx512Vl, kLzcnt, kZmm}, {true, true, false}},
+    {"AVX-512, the system saving no ZMM", {kAvxFma, kAvx512, kLzcnt, kYmm}, {true, true, false}},
+    {"AVX-512, the upper ZMM registers not saved",
+     {kAvxFma, kAvx512, kLzcnt, 0b0110'0111},
+     {true, true, false}},
+    {"AVX-512 without AVX2's BMI", {kAvxFma, kAvx512 & ~kBmi1, kLzcnt, kZmm}, {true, false, false}},
 };
 
 TEST(ProcessorChoice, FollowsCpuidBits) {
