@@ -3,9 +3,10 @@
 // once per instruction set (bulk_avx2.cpp, bulk_avx512.cpp), each file with its own target
 // flags. An instruction set is a tag type `Isa` giving the lane count, the vector types and the
 // few operations the generic vector code cannot express (the table lookups, conversions,
-// roundings, fused multiply-adds, 16-bit multiplies, shuffles and lane masks). Every function here
-// is a template on that tag, and each file's tag has internal linkage, so no code compiled for one
-// set can be picked by the linker for another; what is not a template here is data.
+// roundings, fused multiply-adds, 16-bit multiplies, shuffles and lane masks). Everything here
+// is in an unnamed namespace, so each kernel's file has its own copy, compiled for its set,
+// and no code compiled for one set can be taken by the linker for another: not the templates,
+// not the plain functions (at -O0 otherwise weak symbols in both files), not the tables.
 //
 // A block of values goes through 32-bit lanes for what its bits decide (the binade's decimal
 // exponent k by a multiply and a shift, the sign), then through doubles for the scaling: each
@@ -32,6 +33,7 @@
 #include "text_tables.h"
 
 namespace realtext::detail::simd {
+namespace {
 
 // The general form as a byte shuffle. Each lane's ten digits and the characters around them go
 // into one 16-byte source:
@@ -582,4 +584,5 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
   return out;
 }
 
+}  // namespace
 }  // namespace realtext::detail::simd
