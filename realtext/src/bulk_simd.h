@@ -419,8 +419,11 @@ FormBytes<Isa> DefaultFormBytes() {
 // and so keeps its constants in registers, then the scalar writers for the lanes it left.
 inline constexpr std::size_t kChunkBlocks = 32;
 
-// How many blocks the chunks' passes round at a time.
-inline constexpr std::size_t kBlocksAtOnce = 2;
+// How many blocks the chunks' passes round at a time: four rather than two measured faster on
+// AVX-512 (1.61 to 1.47 ns a value) and on AVX2 (2.70 to 2.48) on a Zen 5 processor, with
+// identical bytes; on AVX2's 16 registers it spills a few more constants (33.0 against 31.8
+// instructions a value).
+inline constexpr std::size_t kBlocksAtOnce = 4;
 static_assert(kChunkBlocks % kBlocksAtOnce == 0);
 
 // The default forms of kBlocks blocks, 16 bytes each, and the values of each block left to the
