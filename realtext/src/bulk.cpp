@@ -44,10 +44,18 @@ const BulkKernel* KernelFor(BulkPath path) {
 }  // namespace
 
 const BulkKernel* detail::FindBulkKernel(BulkPath path) {
-  const bool runs = path == BulkPath::Avx512
-                        ? detail::processor_choice.avx512
-                        : path == BulkPath::Avx2 && detail::processor_choice.avx2;
-  return runs ? detail::BuiltBulkKernel(path) : nullptr;
+  bool runs = false;
+  switch (path) {
+    case BulkPath::Avx2:
+      runs = processor_choice.avx2;
+      break;
+    case BulkPath::Avx512:
+      runs = processor_choice.avx512;
+      break;
+    case BulkPath::Scalar:
+      break;
+  }
+  return runs ? BuiltBulkKernel(path) : nullptr;
 }
 
 std::vector<BulkPath> SupportedBulkPaths() {
