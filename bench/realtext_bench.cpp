@@ -567,21 +567,13 @@ bool RoutinesAgree() {
 // ---------------------------------------------------------------------------------------------
 // Timing
 
-// Folds a text into the running checksum: its length and three of its bytes, the same for every
-// routine, so no conversion can be dropped and the folding costs each routine alike.
-std::uint64_t Fold(std::uint64_t sum, std::string_view text) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
-  };
-  const std::uint64_t bytes = byte(0) | byte(text.size() / 2) << 8 | byte(text.size() - 1) << 16;
-  return ((sum ^ text.size()) * 0x100'0000'01B3u) ^ bytes;
-}
-
-// A routine over a whole set, returning the checksum of what it wrote. The ones of one value
-// run in the same loop and fold each text; the bulk writers convert the set in one call, into
-// a buffer of the whole set's room, and only that output is folded (the fold of each text
-// would be a harness cost they do not have).
-using Pass = std::function<std::uint64_t(const InputSet&)>;
+// A routine over a whole set, as a caller would run it: the ones of one value in a loop that
+// writes each text into the same small buffer (or std::string), the bulk writers in one call
+// into a buffer of the whole set's room. Nothing is folded or read back: what was written is
+// only taken as read once the pass is over, the same for every routine, so that no conversion
+// can be dropped and none pays for looking at its texts. The `harness` routine is the loop of
+// one value alone, loading each value and writing nothing.
+using Pass = std::function<void(const InputSet&)>;
 
 struct Routine {
   std::string name;
@@ -591,13 +583,11 @@ struct Routine {
 template <typename Convert>
 Pass PerValue(Convert convert) {
   return [convert](const InputSet& set) {
-    std::uint64_t sum = 0;
     char buffer[kBufferSize] = {};
     std::string text;
-    for (std::size_t i = 0; i < set.values.size(); ++i) {
-      sum = Fold(sum, convert(set, i, buffer, text));
-    }
-    return sum;
+    for (std::size_t i = 0; i < set.values.size(); ++i) convert(set, i, buffer, text);
+    benchmark::DoNotOptimize(buffer);
+    benchmark::DoNotOptimize(text);
   };
 }
 
@@ -610,12 +600,13 @@ std::vector<char>& BulkBuffer() {
 std::vector<Routine> Routines() {
   using realtext::Single;
   std::vector<Routine> routines;
-  // The loop, its loads and the fold alone, around a text that is already there: what every
-  // per-value figure below includes.
+  // The loop alone: each value loaded and taken as used, nothing written. What every per-value
+  // figure below includes, and what it costs any caller's loop.
   routines.push_back(
-      {"harness", PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
-         std::memcpy(buffer, &s.values[i], sizeof(Single));
-         return std::string_view(buffer, realtext::kDefaultFormLength);
+      {"harness", PerValue([](const InputSet& s, std::size_t i, char*, std::string&) {
+         Single value = s.values[i];
+         benchmark::DoNotOptimize(value);
+         return std::string_view();
        })});
   // The std::string each of ours returns is kept alive only across the fold, as a caller's
   // would be; the peers write into a buffer on the stack.
@@ -641,20 +632,27 @@ std::vector<Routine> Routines() {
        })});
   for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
     const std::string suffix = std::string("/") + std::string(realtext::BulkPathName(path));
-    routines.push_back(
-        {"str_real_n" + suffix, [path](const InputSet& s) {
-           char* const out = BulkBuffer().data();
-           char* const end = realtext::str_real_n(out, s.values.data(), s.values.size(), path);
-           return Fold(0, std::string_view(out, static_cast<std::size_t>(end - out)));
-         }});
-    routines.push_back(
-        {"FloatToStr_n" + suffix, [path](const InputSet& s) {
-           char* const out = BulkBuffer().data();
-           char* const end = realtext::FloatToStr_n(out, s.values.data(), s.values.size(), '\n',
-                                                    realtext::DefaultFormatSettings, path);
-           return Fold(0, std::string_view(out, static_cast<std::size_t>(end - out)));
-         }});
+    routines.push_back({"str_real_n" + suffix, [path](const InputSet& s) {
+                          char* const out = BulkBuffer().data();
+                          char* const end =
+                              realtext::str_real_n(out, s.values.data(), s.values.size(), path);
+                          benchmark::DoNotOptimize(end);
+                        }});
+    routines.push_back({"FloatToStr_n" + suffix, [path](const InputSet& s) {
+                          char* const out = BulkBuffer().data();
+                          char* const end =
+                              realtext::FloatToStr_n(out, s.values.data(), s.values.size(), '\n',
+                                                     realtext::DefaultFormatSettings, path);
+                          benchmark::DoNotOptimize(end);
+                        }});
   }
+  // The store limit: the default forms' 16 bytes a value, the set's room (16 MiB), stored by
+  // memset and nothing else, which no writer of them can beat.
+  routines.push_back({"store_limit", [](const InputSet& s) {
+                        char* const out = BulkBuffer().data();
+                        std::memset(out, ' ', s.values.size() * realtext::kDefaultFormLength);
+                        benchmark::DoNotOptimize(out);
+                      }});
   routines.push_back(
       {"to_chars", PerValue([](const InputSet& s, std::size_t i, char* buffer, std::string&) {
          return ToChars(s.widened[i], buffer);
@@ -674,8 +672,9 @@ std::vector<Routine> Routines() {
 
 // One untimed pass, out of line so that callgrind can count it alone
 // (--toggle-collect='*OnePass*').
-[[gnu::noinline]] std::uint64_t OnePass(const Routine& routine, const InputSet& set) {
-  return routine.pass(set);
+[[gnu::noinline]] void OnePass(const Routine& routine, const InputSet& set) {
+  routine.pass(set);
+  benchmark::ClobberMemory();
 }
 
 void RegisterAll(const std::vector<Routine>& routines) {
@@ -683,10 +682,9 @@ void RegisterAll(const std::vector<Routine>& routines) {
     for (const Routine& routine : routines) {
       benchmark::RegisterBenchmark(
           (routine.name + "/" + set.name).c_str(), [&routine, &set](benchmark::State& state) {
-            std::uint64_t sum = 0;
             for (auto _ : state) {
-              sum ^= routine.pass(set);
-              benchmark::DoNotOptimize(sum);
+              routine.pass(set);
+              benchmark::ClobberMemory();
             }
             state.SetItemsProcessed(state.iterations() *
                                     static_cast<std::int64_t>(set.values.size()));
@@ -732,18 +730,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
     std::printf("\ngoals (time of the first / time of the second):\n");
+    // The general form's time against the default form's is kept from growing.
     for (const char* set : {"random", "typical", "hard", "specials"}) {
-      Goal("FloatToStr_to", "str_real_to", set, 1.2, false);
+      Goal("FloatToStr_to", "str_real_to", set, 1.3, false);
     }
     // The bulk goals are set on random patterns; the specials set, one value in eight left to the
     // scalar writers, is shown beside them without one.
     for (const char* set : {"random", "specials"}) {
       const bool has_goal = std::string_view(set) == "random";
-      Goal("str_real_to", "str_real_n/avx2", set, has_goal ? 3 : 0, true);
-      Goal("str_real_to", "str_real_n/avx512", set, has_goal ? 5 : 0, true);
-      Goal("FloatToStr_to",
-           "FloatToStr_n/" + std::string(realtext::BulkPathName(realtext::FastestBulkPath())), set,
-           has_goal ? 2.5 : 0, true);
+      Goal("str_real_to", "str_real_n/avx2", set, has_goal ? 3.5 : 0, true);
+      Goal("str_real_to", "str_real_n/avx512", set, has_goal ? 6 : 0, true);
+      Goal("FloatToStr_to", "FloatToStr_n/avx2", set, has_goal ? 3.5 : 0, true);
+      Goal("FloatToStr_to", "FloatToStr_n/avx512", set, has_goal ? 5 : 0, true);
+    }
+    // How far each bulk kernel is from storing its bytes and nothing else.
+    std::printf("\nagainst the store limit (time of the first / time of the second):\n");
+    for (const char* routine :
+         {"str_real_n/avx2", "str_real_n/avx512", "FloatToStr_n/avx2", "FloatToStr_n/avx512"}) {
+      Goal(routine, "store_limit", "random", 0, true);
     }
     std::printf("\nother ratios:\n");
     for (const char* set : {"random", "typical", "hard", "specials"}) {
@@ -823,8 +827,8 @@ int RunOnePass(const std::string& which, const std::vector<Routine>& routines) {
     const InputSet set = MakeSet(set_name);
     if (set.name == nullptr) break;
     BulkBuffer();  // made (and zeroed) before the counted pass
-    std::printf("%s: checksum %016llx over %zu values\n", which.c_str(),
-                static_cast<unsigned long long>(OnePass(routine, set)), set.values.size());
+    OnePass(routine, set);
+    std::printf("%s: one pass over %zu values\n", which.c_str(), set.values.size());
     return 0;
   }
   // A bulk path this processor (or valgrind's view of it) lacks is not among the routines.

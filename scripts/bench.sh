@@ -41,6 +41,13 @@ taskset -c "$bench_cpu" "$build/bench/realtext-bench" --benchmark_repetitions="$
 awk '/^per value, ns/ {on = 1; next} on && NF == 0 {exit} on {
   printf "%s", $1; for (i = 3; i <= NF; i += 2) printf " %s", $i; print ""}' "$work/text.txt" \
   >"$work/ns.dat"
+# The chart has a row for every bulk path, also those this processor lacks (without bars).
+for routine in str_real_n FloatToStr_n; do
+  for path in avx2 avx512; do
+    grep -q "^$routine/$path " "$work/ns.dat" ||
+      echo "$routine/$path-(not-on-this-CPU) n/a n/a n/a n/a" >>"$work/ns.dat"
+  done
+done
 
 # Instructions per value, the figure that does not move between runs: one pass of each routine
 # over each set under callgrind, counting only the pass. valgrind 3.19 decodes no AVX-512, and
@@ -60,7 +67,7 @@ count_one() {
 }
 export -f count_one
 export build
-for routine in $(awk '{print $1}' "$work/ns.dat"); do
+for routine in $(awk '$2 != "n/a" {print $1}' "$work/ns.dat"); do
   for set in random typical hard specials; do echo "$routine $set"; done
 done | xargs -P "$jobs" -n 2 bash -c 'count_one "$0" "$1"' >"$work/instructions.txt"
 awk '{v[$1 "/" $2] = $3; if (!($1 in seen)) {seen[$1] = 1; order[n++] = $1}} END {
@@ -71,14 +78,15 @@ awk '{v[$1 "/" $2] = $3; if (!($1 in seen)) {seen[$1] = 1; order[n++] = $1}} END
 
 # The chart: ns per value per routine and set, on a log scale, kept in docs/.
 gnuplot <<GNUPLOT
-set terminal svg size 1000,560 dynamic font "sans,11"
+set terminal svg size 1000,600 dynamic font "sans,11" noenhanced
 set output "docs/benchmarks.svg"
-set title "Text forms of binary32: ns per value (median CPU time on one core, sets of 2^20)"
+set datafile missing "n/a"
+set title "Text forms of binary32: ns per value (median CPU time on one core, sets of 2^20 values)"
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set logscale y
-set yrange [1:*]
+set yrange [0.1:*]
 set ylabel "ns per value (log scale)"
 set xtics rotate by -35 scale 0 nomirror
 set grid ytics

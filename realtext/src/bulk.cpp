@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bulk_kernels.h"
+#include "processor.h"
 #include "realtext/writers.h"
 
 namespace realtext {
@@ -42,6 +43,21 @@ const BulkKernel* KernelFor(BulkPath path) {
 
 }  // namespace
 
+const BulkKernel* detail::FindBulkKernel(BulkPath path) {
+  bool runs = false;
+  switch (path) {
+    case BulkPath::Avx2:
+      runs = processor_choice.avx2;
+      break;
+    case BulkPath::Avx512:
+      runs = processor_choice.avx512;
+      break;
+    case BulkPath::Scalar:
+      break;
+  }
+  return runs ? BuiltBulkKernel(path) : nullptr;
+}
+
 std::vector<BulkPath> SupportedBulkPaths() {
   std::vector<BulkPath> paths{BulkPath::Scalar};
   for (const BulkPath path : {BulkPath::Avx2, BulkPath::Avx512}) {
@@ -52,10 +68,9 @@ std::vector<BulkPath> SupportedBulkPaths() {
 
 // Without SupportedBulkPaths' vector, which could throw.
 BulkPath FastestBulkPath() noexcept {
-  static const BulkPath fastest = FindBulkKernel(BulkPath::Avx512) != nullptr ? BulkPath::Avx512
-                                  : FindBulkKernel(BulkPath::Avx2) != nullptr ? BulkPath::Avx2
-                                                                              : BulkPath::Scalar;
-  return fastest;
+  if (FindBulkKernel(BulkPath::Avx512) != nullptr) return BulkPath::Avx512;
+  if (FindBulkKernel(BulkPath::Avx2) != nullptr) return BulkPath::Avx2;
+  return BulkPath::Scalar;
 }
 
 std::string_view BulkPathName(BulkPath path) noexcept {
@@ -86,7 +101,7 @@ char* str_real_n(char* out, const Single* values, std::size_t count) noexcept {
 char* FloatToStr_n(char* out, const Single* values, std::size_t count, char delimiter,
                    const TFormatSettings& settings, BulkPath path) {
   if (const BulkKernel* kernel = KernelFor(path)) {
-    return kernel->general_forms(out, values, count, delimiter, settings.DecimalSeparator);
+    return kernel->general_forms(out, values, count, delimiter, settings);
   }
   return ScalarGeneralForms(out, values, count, delimiter, settings);
 }
@@ -94,7 +109,7 @@ char* FloatToStr_n(char* out, const Single* values, std::size_t count, char deli
 char* FloatToStr_n(char* out, const Single* values, std::size_t count, char delimiter,
                    const TFormatSettings& settings) noexcept {
   if (const BulkKernel* kernel = FindBulkKernel(FastestBulkPath())) {
-    return kernel->general_forms(out, values, count, delimiter, settings.DecimalSeparator);
+    return kernel->general_forms(out, values, count, delimiter, settings);
   }
   return ScalarGeneralForms(out, values, count, delimiter, settings);
 }

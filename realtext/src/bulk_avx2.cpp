@@ -143,7 +143,8 @@ struct Avx2 {
 
 }  // namespace
 
-extern const BulkKernel kAvx2Kernel{.default_forms = simd::DefaultForms<Avx2>,
+extern const BulkKernel kAvx2Kernel{.block_values = Avx2::kWidth,
+                                    .default_forms = simd::DefaultForms<Avx2>,
                                     .general_forms = simd::GeneralForms<Avx2>};
 
 }  // namespace realtext::detail

@@ -119,7 +119,8 @@ struct Avx512 {
 
 }  // namespace
 
-extern const BulkKernel kAvx512Kernel{.default_forms = simd::DefaultForms<Avx512>,
+extern const BulkKernel kAvx512Kernel{.block_values = Avx512::kWidth,
+                                      .default_forms = simd::DefaultForms<Avx512>,
                                       .general_forms = simd::GeneralForms<Avx512>};
 
 }  // namespace realtext::detail

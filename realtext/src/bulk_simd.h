@@ -3,9 +3,10 @@
 // once per instruction set (bulk_avx2.cpp, bulk_avx512.cpp), each file with its own target
 // flags. An instruction set is a tag type `Isa` giving the lane count, the vector types and the
 // few operations the generic vector code cannot express (the table lookups, conversions,
-// roundings, fused multiply-adds, 16-bit multiplies, shuffles and lane masks). Every function here
-// is a template on that tag, and each file's tag has internal linkage, so no code compiled for one
-// set can be picked by the linker for another; what is not a template here is data.
+// roundings, fused multiply-adds, 16-bit multiplies, shuffles and lane masks). Everything here
+// is in an unnamed namespace, so each kernel's file has its own copy, compiled for its set,
+// and no code compiled for one set can be taken by the linker for another: not the templates,
+// not the plain functions (at -O0 otherwise weak symbols in both files), not the tables.
 //
 // A block of values goes through 32-bit lanes for what its bits decide (the binade's decimal
 // exponent k by a multiply and a shift, the sign), then through doubles for the scaling: each
@@ -32,6 +33,7 @@
 #include "text_tables.h"
 
 namespace realtext::detail::simd {
+namespace {
 
 // The general form as a byte shuffle. Each lane's ten digits and the characters around them go
 // into one 16-byte source:
@@ -417,8 +419,11 @@ FormBytes<Isa> DefaultFormBytes() {
 // and so keeps its constants in registers, then the scalar writers for the lanes it left.
 inline constexpr std::size_t kChunkBlocks = 32;
 
-// How many blocks the chunks' passes round at a time.
-inline constexpr std::size_t kBlocksAtOnce = 2;
+// How many blocks the chunks' passes round at a time: four rather than two measured faster on
+// AVX-512 (1.61 to 1.47 ns a value) and on AVX2 (2.70 to 2.48) on a Zen 5 processor, with
+// identical bytes; on AVX2's 16 registers it spills a few more constants (33.0 against 31.8
+// instructions a value).
+inline constexpr std::size_t kBlocksAtOnce = 4;
 static_assert(kChunkBlocks % kBlocksAtOnce == 0);
 
 // The default forms of kBlocks blocks, 16 bytes each, and the values of each block left to the
@@ -534,10 +539,9 @@ template <typename Isa, std::size_t kBlocks>
 
 template <typename Isa>
 char* GeneralForms(char* out, const Single* values, std::size_t count, char delimiter,
-                   char separator) {
+                   const TFormatSettings& settings) {
   constexpr std::size_t kChunk = GeneralChunk<Isa>::kValues;
-  const TFormatSettings settings{separator};
-  const FormBytes<Isa> form = GeneralSourceBytes<Isa>(separator);
+  const FormBytes<Isa> form = GeneralSourceBytes<Isa>(settings.DecimalSeparator);
   GeneralChunk<Isa> chunk;
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {
@@ -583,4 +587,5 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
   return out;
 }
 
+}  // namespace
 }  // namespace realtext::detail::simd

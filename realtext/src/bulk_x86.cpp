@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Which SIMD kernels an x86-64 processor can run. Compiled for the baseline instruction set, as
-// it runs before any kernel is chosen. __builtin_cpu_supports reads CPUID and also checks that
-// the operating system saves the wide registers (XGETBV), so a feature the kernel of a virtual
-// machine or an emulator leaves off is not taken.
+// The x86-64 processor's choice of writers (processor.h), and the SIMD kernels this build has.
+// Compiled for the baseline instruction set, as it runs before any kernel is chosen.
 #include <cpuid.h>
 
 #include "bulk_kernels.h"
+#include "processor.h"
 
 namespace realtext::detail {
 
@@ -14,45 +13,37 @@ extern const BulkKernel kAvx512Kernel;
 
 namespace {
 
-// Both kernels' files are also compiled for LZCNT, BMI1 and BMI2 (every processor with AVX2 has
-// them, but none is implied by it), so that the general form's count of digits is one cycle and
-// not BSR's four. LZCNT is read from CPUID itself: clang 14's __builtin_cpu_supports does not
-// know it.
-bool HasBitInstructions() {
+CpuidBits ReadCpuid() {
+  CpuidBits bits;
   unsigned eax = 0;
   unsigned ebx = 0;
   unsigned ecx = 0;
   unsigned edx = 0;
-  const bool lzcnt =
-      __get_cpuid(0x8000'0001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
-  return lzcnt && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-}
-
-// The kernel's exact products need fused multiply-adds, which AVX2 does not imply.
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && HasBitInstructions();
-}
-
-// The kernel's file is compiled for F, BW, DQ and VL, so the compiler may use any of them.
-bool HasAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-         HasBitInstructions();
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0) bits.basic_ecx = ecx;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) bits.structured_ebx = ebx;
+  if (__get_cpuid(0x8000'0001u, &eax, &ebx, &ecx, &edx) != 0) bits.extended_ecx = ecx;
+  // XGETBV faults where the operating system has not enabled it, which OSXSAVE tells.
+  if ((bits.basic_ecx & cpuid::kOsxsave) != 0) {
+    unsigned low = 0;
+    unsigned high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    bits.xcr0 = std::uint64_t{high} << 32 | low;
+  }
+  return bits;
 }
 
 }  // namespace
 
-const BulkKernel* FindBulkKernel(BulkPath path) {
-  // What the processor has does not change while the program runs: asked once.
-  static const bool avx2 = HasAvx2();
-  static const bool avx512 = HasAvx512();
+// At load time rather than on first use, so that no writer pays a guard per call: what the
+// processor has does not change while the program runs.
+const ProcessorChoice processor_choice = ChoiceFor(ReadCpuid());
+
+const BulkKernel* BuiltBulkKernel(BulkPath path) {
   switch (path) {
     case BulkPath::Avx2:
-      return avx2 ? &kAvx2Kernel : nullptr;
+      return &kAvx2Kernel;
     case BulkPath::Avx512:
-      return avx512 ? &kAvx512Kernel : nullptr;
+      return &kAvx512Kernel;
     case BulkPath::Scalar:
       break;
   }

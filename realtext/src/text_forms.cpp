@@ -8,9 +8,24 @@
 #include <string>
 
 #include "decimal.h"
+#include "processor.h"
 #include "realtext/writers.h"
 #include "text_tables.h"
 #include "writers_internal.h"
+
+// The writers of one value. What keeps them fast, and what a change must keep:
+// - the common path calls nothing: the rounding, the digits and the stores are inlined, and
+//   what is rare (a value near a half, the processor without LZCNT) goes out of line;
+// - the decimal value stays in registers from the rounding to the last store, never in memory;
+// - the text is stored in whole words from tables made at compile time, never a character at a
+//   time, and no store goes past the room (kDefaultFormLength, kMaxGeneralFormLength);
+// - no branch depends on the exponent or the digits, only on the kind of value.
+// Re-time a change against the build before it by alternating the two binaries, one command
+// (docs/benchmarks.md has the rest of the method):
+//   taskset -c CPU build/release/bench/realtext-bench
+//     --benchmark_filter='^(str_real_to|FloatToStr_to)/(random|typical)$'
+//     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//     --benchmark_enable_random_interleaving=true
 
 namespace realtext {
 
@@ -89,11 +104,10 @@ struct TenDigits {
   // d2..d9 as characters.
   std::uint64_t RestText() const { return rest + kAsciiZeros; }
 
-  // The word whose highest set bit places the last nonzero digit of d1..d9
-  // (GeneralLayout::ends): every digit is below 16, so shifted up three bits d9 still fits, and
-  // below d2 goes 2 if d1 is nonzero, else 1, so that the word is never zero. A multiply and an
-  // add, where a shift and an OR would be, so that g++ makes one LEA of it.
-  std::uint64_t SignificantScan(std::uint32_t d1_mark) const { return rest * 8 + d1_mark; }
+  // The scan word of d1..d9 (text_tables.h), from d1's mark.
+  std::uint64_t SignificantScan(std::uint32_t d1_mark) const {
+    return detail::ScanWord(rest, d1_mark);
+  }
 
   std::uint32_t leading;
   std::uint64_t rest;
@@ -112,10 +126,9 @@ struct PortableScan {
 };
 
 // LZCNT, one cycle, on x86-64 processors that have it. One without it runs the same bytes as
-// BSR (the prefix that makes them LZCNT is ignored there), which gives b rather than 63 - b:
-// what the instruction gives for 1, 63 or 0, tells the two apart, at each call from a constant
-// in memory, so nothing is detected or kept beforehand. Elsewhere it is the compiler's count,
-// which is then as fast as the processor allows.
+// BSR (the prefix that makes them LZCNT is ignored there), which gives b rather than 63 - b, so
+// it is taken only where processor.h's choice, made once from CPUID, says so. Elsewhere it is
+// the compiler's count, which is then as fast as the processor allows.
 struct FastScan {
 #if defined(__x86_64__)
   static std::size_t LeadingZeros(std::uint64_t word) {
@@ -123,12 +136,7 @@ struct FastScan {
     asm("lzcnt %1, %0" : "=r"(zeros) : "rm"(word) : "cc");
     return static_cast<std::size_t>(zeros);
   }
-  static bool Available() {
-    static constexpr std::uint64_t kOne = 1;
-    std::uint64_t zeros_of_one;
-    asm("lzcnt %1, %0" : "=r"(zeros_of_one) : "m"(kOne) : "cc");
-    return zeros_of_one == 63;
-  }
+  static bool Available() { return detail::processor_choice.lzcnt; }
 #else
   static std::size_t LeadingZeros(std::uint64_t word) { return PortableScan::LeadingZeros(word); }
   static constexpr bool Available() { return true; }
@@ -180,17 +188,12 @@ char* WriteDefault(char* out, const Decimal& d) {
   return out + kDefaultFormLength;
 }
 
-// The general form is defined as edits of the default form; this builds the edited result
-// straight from the shared digits, which gives the same text without the detour. What depends
-// on the exponent comes from its layout (text_tables.h), so that no branch does: d2..d9, the
-// front word with the digits before the separator, the separator alone and the suffix, each
-// store rewriting what it shares with the ones before with the same or the final characters.
-// Of the words only the front one is computed per exponent, and V for it from d2..d7's values
-// and a start per leading pair that already holds the '0's, not from the text, so that as few
-// operations as can be stand between the digits and its store; every operation and every store
-// counts, as a reader of the text right after waits on each store that covers what it reads.
-// Nothing goes past kMaxGeneralFormLength. Inlined into its callers, so that the Decimal stays
-// in registers.
+// The general form, built from the shared digits by the four stores of the exponent's layout
+// (text_tables.h explains them, with an example of each layout), so that no branch depends on
+// the exponent. Of the words only the front one is computed per exponent, and V for it from
+// d2..d7's values rather than from the text, so that as few operations as can be stand between
+// the digits and its store: a reader of the text right after waits on each store that covers
+// what it reads. Inlined into its callers, so that the Decimal stays in registers.
 // The text of a finite value after its sign: `start` is `out`, or one past the '-' in it.
 template <typename Scan>
 [[gnu::always_inline]] inline char* WriteGeneralNumber(char* start, const Decimal& d,

@@ -103,6 +103,15 @@ const std::vector<std::uint32_t> kEdges = {
     0x0D49'2EA1u,  // 6.2E-31, an exponent below -9
     0xC2F6'E979u,  // -123.456
     0x3F00'0000u,  // 0.5
+    // Products within 2^-17 of a half whose power of ten is inexact, which the vector code must
+    // leave to the scalar writer: its rounding alone gets each of them wrong. 0x10725C8C is one
+    // of the 66 patterns it gets wrong with the bound at 2^-21 (there are none at 2^-19).
+    0x1072'5C8Cu,  // 4.779738028E-29
+    0x6744'5AF9u,  // 9.272619799E+23
+    0xE744'5AF9u,  // its negative
+    0x10F6'42A9u,  // 9.713259757E-29
+    0x3A69'8086u,  // 8.907396113E-04, positional in the general form
+    0xB8BA'CD38u,  // -8.907396113E-05, positional from E = -5
 };
 
 // Both bulk writers on `path` give the one-value writers' texts of `values` and write nothing
@@ -135,13 +144,31 @@ TEST_P(BulkWriters, MatchTheWritersAtEveryCountAndLane) {
 }
 
 // The edge cases through the kernels' chunked passes, which round several vectors at a time:
-// 25 edges cycled over two chunks and a tail put each in every lane of each of them.
+// the edges cycled over two chunks and a tail put each in every lane of each of them, as their
+// count is odd.
 TEST_P(BulkWriters, MatchTheWritersOnEdgesInWholeChunks) {
   const BulkPath path = GetParam();
   const std::vector<Single> edges = FromBits(kEdges);
+  ASSERT_EQ(edges.size() % 2, 1u);
   std::vector<Single> values;
   for (std::size_t i = 0; i < 2 * 512 + 37; ++i) values.push_back(edges[i % edges.size()]);
   ExpectTheWritersTexts(values, path);
+}
+
+// The general form goes through the vector code only in whole chunks, 32 blocks: 256 values on
+// AVX2, 512 on AVX-512. The counts around them, each starting at every edge in turn.
+TEST_P(BulkWriters, MatchTheWritersAroundAWholeChunk) {
+  const BulkPath path = GetParam();
+  const std::vector<Single> edges = FromBits(kEdges);
+  for (const std::size_t count : {255u, 256u, 257u, 511u, 512u, 513u}) {
+    for (std::size_t first = 0; first < edges.size(); ++first) {
+      std::vector<Single> values;
+      for (std::size_t i = 0; i < count; ++i) values.push_back(edges[(first + i) % edges.size()]);
+      SCOPED_TRACE(::testing::Message() << "first " << first << ", count " << count);
+
+      ExpectTheWritersTexts(values, path);
+    }
+  }
 }
 
 // A large sample of every kind of pattern, finite or not, both separators, a line end between.

@@ -88,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{Bits(0x1p-15f), " 3.051757812E-05", "0.00003051757812"},
         // 100000.03125 is a tie too; rounding to even here means rounding down to ...3112.
         FormCase{Bits(100000.03125f), " 1.000000312E+05", "100000.0312"},
+        // Within 2^-18 of a half at the tenth digit, with a power of ten that is not exact as
+        // a double: a rounding of the product alone goes the wrong way on them.
+        FormCase{0x10725C8Cu, " 4.779738028E-29", "4.779738028E-29"},
+        FormCase{0xE7445AF9u, "-9.272619799E+23", "-9.272619799E23"},
+        FormCase{0x3A698086u, " 8.907396113E-04", "0.0008907396113"},
         // 1.99999999964E-23 carries through nine 9s into a new leading digit.
         FormCase{0x19C1'6D9Au, " 2.000000000E-23", "2E-23"},
         // Notation switches where the rounded exponent does: 9 and 10, -5 and -6.
