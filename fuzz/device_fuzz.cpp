@@ -140,6 +140,20 @@ class WatchedScreen final : public Screen {
       drawn_ = AfterResize(drawn_, screen_.ScrollCount(), 0, screen_.Width(), screen_.Height());
     return error;
   }
+  std::error_code EraseToEnd(const Window& window, Coord cell, Attribute fill) override {
+    InIo("EraseToEnd");
+    fuzz::Require(window == window_, "the device erases in the whole window");
+    Inside(cell, "an erase starts in a cell of the window");
+    const std::error_code error = Watch(screen_.EraseToEnd(window, cell, fill));
+    if (!error) {
+      for (Coord at = cell; at.y <= window_.bottom; at = {window_.left, at.y + 1}) {
+        for (; at.x <= window_.right; ++at.x) {
+          drawn_.rows[static_cast<std::size_t>(at.y)][static_cast<std::size_t>(at.x)] = '#';
+        }
+      }
+    }
+    return error;
+  }
   std::error_code ReadKey(Key& key) override {
     InIo("ReadKey");
     // Where the cursor is when the window changes, unless others move it first.
@@ -389,7 +403,7 @@ void Run(fuzz::Input& input) {
         harness.ReadLine(QueueKeys(input, screen));
         break;
       case 6: {
-        const auto operation = static_cast<MemoryScreen::Operation>(input.Byte() % 7);
+        const auto operation = static_cast<MemoryScreen::Operation>(input.Byte() % 8);
         screen.FailOn(operation, std::errc::io_error, input.Range(1, 16));
         break;
       }
