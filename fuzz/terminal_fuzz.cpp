@@ -420,14 +420,17 @@ class FuzzSys final : public console::posix::Sys {
     checker_.Terminal().Resize(columns, rows);
   }
 
-  // Whether a system call failed, since the last StartCall, in a way the caller must report.
-  void StartCall() {
-    failed_ = false;
-    write_failed_ = false;
+  // Whether a system call failed, since the last StartCall, in a way the caller must report. A
+  // write reports only its own failures: one in reading the terminal's answer is the next line
+  // read's to report, and stays due until one has.
+  void StartCall() { write_failed_ = false; }
+  bool Failed(bool reading) {
+    const bool failed = write_failed_ || (reading && read_failed_);
+    if (reading) read_failed_ = false;
+    return failed;
   }
-  bool Failed() const { return failed_ || write_failed_; }
   // Once the terminal has hung up, it has no modes to put back.
-  bool HungUp() const { return hung_up_; }
+  bool Gone() const { return hung_up_; }
 
   ssize_t Read(int, void* buffer, std::size_t size) override {
     if (input_.Empty()) return HangUp(0);
@@ -437,11 +440,16 @@ class FuzzSys final : public console::posix::Sys {
       case 11:
         return Error(EAGAIN);
       case 12:
-        return HangUp(Error(EIO));
+        // A hang-up, or a read from outside the terminal's foreground group or of a failing
+        // device, which only the terminal's own poll tells apart.
+        if ((input_.Byte() & 1) != 0) return HangUp(Error(EIO));
+        read_failed_ = true;
+        eio_settled_ = true;
+        return Error(EIO);
       case 13:
         return HangUp(0);
       case 14:
-        failed_ = true;
+        read_failed_ = true;
         return Error(EBADF);
       case 15: {
         // A cursor report, whether or not one was asked for: the true position, or any numbers.
@@ -510,11 +518,18 @@ class FuzzSys final : public console::posix::Sys {
     }
     if (choice == 13 || choice == 14) return Error(EINTR);
     if (choice == 15) {
-      failed_ = true;
+      read_failed_ = true;
       return Error(EBADF);
     }
     return 1;
   }
+
+  bool HungUp(int) override {
+    if (!hung_up_ && !eio_settled_ && (input_.Empty() || (input_.Byte() & 1) != 0)) HangUp(0);
+    eio_settled_ = false;
+    return hung_up_;
+  }
+  bool InForeground(int) override { return true; }
 
   int GetAttributes(int, termios& attributes) override {
     attributes = modes;
@@ -595,8 +610,9 @@ class FuzzSys final : public console::posix::Sys {
   int rows_ = 1;
   Size size_ = Size::Readable;
   bool size_fails_ = false;
-  bool failed_ = false;
+  bool read_failed_ = false;
   bool write_failed_ = false;
+  bool eio_settled_ = false;  // the EIO just read is known to be no hang-up
   bool hung_up_ = false;
   int stalls_ = 0;
   bool pause_due_ = false;
@@ -609,10 +625,10 @@ bool SameModes(const termios& a, const termios& b) {
 }
 
 // Checks a console call's result against what the system layer did; false when it failed.
-bool Checked(std::error_code error, FuzzSys& sys) {
-  fuzz::Require(static_cast<bool>(error) == sys.Failed(),
+bool Checked(std::error_code error, FuzzSys& sys, bool reading = false) {
+  fuzz::Require(static_cast<bool>(error) == sys.Failed(reading),
                 "a call fails exactly when a system call failed");
-  fuzz::Require(sys.HungUp() || SameModes(sys.modes, sys.original),
+  fuzz::Require(sys.Gone() || SameModes(sys.modes, sys.original),
                 "between calls the terminal has the modes it had");
   sys.StartCall();
   return !error;
@@ -665,13 +681,13 @@ void Run(fuzz::Input& input) {
     for (int round = 0; round < 2 && ended_cleanly; ++round) {
       std::string line;
       ended_cleanly = Checked(bound->Write(" 2.000000000E+02"), sys) &&
-                      Checked(bound->WriteLineEnd(), sys) && Checked(bound->ReadLine(line), sys);
+                      Checked(bound->WriteLineEnd(), sys) && Checked(bound->ReadLine(line), sys, true);
       fuzz::Require(fuzz::IsText(line, utf8), "a line read is nothing but text");
     }
   }
-  fuzz::Require(sys.HungUp() || SameModes(sys.modes, sys.original),
+  fuzz::Require(sys.Gone() || SameModes(sys.modes, sys.original),
                 "the terminal is left as it was found");
-  checker.CheckComplete(sys.HungUp() || !ended_cleanly);
+  checker.CheckComplete(sys.Gone() || !ended_cleanly);
 }
 
 }  // namespace

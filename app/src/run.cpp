@@ -23,6 +23,12 @@ int Fail(std::string_view what, std::error_code error) {
   return kFailure;
 }
 
+// Named by what failed, which is not always what was called.
+int Fail(const console::Console& console, console::Operation called, std::error_code error) {
+  const console::Operation failed = console.FailedOperation().value_or(called);
+  return Fail(failed == console::Operation::Write ? "write" : "read", error);
+}
+
 }  // namespace
 
 int Run() {
@@ -36,10 +42,13 @@ int Run() {
   runtime::CheckFloatingPoint();  // an overflowing or invalid area ends the run here
   const std::string text = realtext::str_real(area);
 
-  if (std::error_code error = console->Write(text)) return Fail("write", error);
-  if (std::error_code error = console->WriteLineEnd()) return Fail("write", error);
+  using console::Operation;
+  if (std::error_code error = console->Write(text)) return Fail(*console, Operation::Write, error);
+  if (std::error_code error = console->WriteLineEnd())
+    return Fail(*console, Operation::Write, error);
   std::string answer;
-  if (std::error_code error = console->ReadLine(answer)) return Fail("read", error);
+  if (std::error_code error = console->ReadLine(answer))
+    return Fail(*console, Operation::Read, error);
   return 0;
 }
 

@@ -7,17 +7,14 @@
 
 #include "character_set.h"
 #include "console/console.h"
-#include "console/device.h"
-#include "plain.h"
 #include "restore.h"
 #include "stream.h"
-#include "tty.h"
-#include "vt_screen.h"
+#include "terminal_console.h"
 
 namespace console {
 namespace {
 
-using posix::Tty;
+using posix::TerminalConsole;
 using posix::VtScreen;
 
 // A terminal that is known to interpret no control sequence: "dumb", or none named at all.
@@ -34,40 +31,16 @@ bool RewrapsRows() {
   return term.starts_with("screen") || term.starts_with("tmux");
 }
 
-// The terminal, drawn on as a screen of cells or, when it answers no cursor query, written to as
-// plain text; with the signal handlers that restore it for as long as it is bound.
-class TerminalConsole final : public Console {
+// With the signal handlers that restore the terminal for as long as it is bound.
+class BoundTerminal final : public TerminalConsole {
  public:
-  TerminalConsole(KeyDecoder::Options keys, VtScreen::Options options)
-      : tty_(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(), keys),
-        screen_(tty_, options),
-        device_(screen_),
-        plain_(tty_) {
-    posix::InstallSignalHandlers(tty_.State());
+  BoundTerminal(KeyDecoder::Options keys, VtScreen::Options options)
+      : TerminalConsole(STDIN_FILENO, STDOUT_FILENO, posix::SystemCalls(), keys, options) {
+    posix::InstallSignalHandlers(State());
   }
-  ~TerminalConsole() override { posix::RemoveSignalHandlers(); }
-  TerminalConsole(const TerminalConsole&) = delete;
-  TerminalConsole& operator=(const TerminalConsole&) = delete;
-
-  // The device's binding asks where the cursor is: a terminal that leaves that unanswered gets
-  // plain text from then on.
-  std::error_code Bind() {
-    if (screen_.ReportsCursor()) {
-      if (std::error_code error = device_.Bind()) return error;
-    }
-    bound_ = screen_.ReportsCursor() ? static_cast<Console*>(&device_) : &plain_;
-    return {};
-  }
-  std::error_code Write(std::string_view text) override { return bound_->Write(text); }
-  std::error_code WriteLineEnd() override { return bound_->WriteLineEnd(); }
-  std::error_code ReadLine(std::string& line) override { return bound_->ReadLine(line); }
-
- private:
-  Tty tty_;
-  VtScreen screen_;
-  Device device_;
-  posix::PlainConsole plain_;
-  Console* bound_ = &plain_;
+  ~BoundTerminal() override { posix::RemoveSignalHandlers(); }
+  BoundTerminal(const BoundTerminal&) = delete;
+  BoundTerminal& operator=(const BoundTerminal&) = delete;
 };
 
 }  // namespace
@@ -80,7 +53,7 @@ std::error_code Bind(std::unique_ptr<Console>& bound) {
     VtScreen::Options options;
     options.query_cursor = !InterpretsNothing();
     options.rewraps_rows = RewrapsRows();
-    auto terminal = std::make_unique<TerminalConsole>(posix::UserKeyOptions(), options);
+    auto terminal = std::make_unique<BoundTerminal>(posix::UserKeyOptions(), options);
     if (std::error_code error = terminal->Bind()) return error;
     bound = std::move(terminal);
     return {};

@@ -33,6 +33,7 @@ void PlainConsole::Put(std::string_view text) {
     // Bytes of a multi-byte character are taken as they come; the decoder let only whole ones in.
     const bool safe = byte >= 0x80 ? (utf8 || byte >= 0xA0) : !Unsafe({&c, 1}, utf8);
     shown += acts || safe ? c : '?';
+    at_row_start_ = c == '\r' || c == '\n';
   }
   tty_.Append(shown);
 }

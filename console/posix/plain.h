@@ -21,12 +21,15 @@ class PlainConsole final : public Console {
   // Characters are added at the end, Backspace removes the last one, Escape all of them; Enter
   // (or Ctrl-D) ends the line. The keys that move the cursor are not taken.
   std::error_code ReadLine(std::string& line) override;
+  // Whether the last text sent ended a row.
+  bool AtRowStart() const { return at_row_start_; }
 
  private:
   // Text as it is: "\r", "\n" and "\b" act, any other control byte shows as '?'.
   void Put(std::string_view text);
 
   Tty& tty_;
+  bool at_row_start_ = false;
 };
 
 }  // namespace console::posix

@@ -19,16 +19,28 @@ volatile std::sig_atomic_t resized = 0;
 int wake_read = -1;
 int wake_write = -1;
 
-constexpr std::array kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGABRT, SIGUSR1,
-                                       SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                                       SIGSEGV, SIGBUS,  SIGILL,    SIGSYS};
+// Every catchable signal whose default action ends the process, but SIGFPE (the floating-point
+// report's, which restores the terminal itself): the fixed ones, then the real-time range, whose
+// bounds the C library knows only at run time.
+constexpr std::array kFixedEndingSignals = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,  SIGILL,  SIGSYS,  SIGTRAP, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+static_assert(SIGPOLL == SIGIO, "SIGPOLL is SIGIO under its System V name");
+constexpr int kMostRealTimeSignals = 64;
 
 struct Saved {
   int signal;
   struct sigaction action;
   bool installed;
 };
-std::array<Saved, kEndingSignals.size() + 3> saved{};
+std::array<Saved, kFixedEndingSignals.size() + kMostRealTimeSignals + 3> saved{};
 bool handlers_installed = false;
 
 void OnEndingSignal(int signal_number) {
@@ -79,7 +91,11 @@ void OnStop(int) {
   const int saved_errno = errno;
   RestoreModes();
   SetAction(SIGTSTP, SIG_DFL, 0);
-  std::raise(SIGTSTP);  // stops here; SIGCONT resumes and re-enters raw mode
+  // Stops here, and SIGCONT resumes and re-enters raw mode. In a process group that no shell
+  // controls (the program leading a session of its own, under tmux or script) the kernel
+  // discards the signal instead: then the line goes on, in raw mode again.
+  std::raise(SIGTSTP);
+  ReenterRawMode();
   SetAction(SIGTSTP, OnStop, static_cast<int>(SA_NODEFER | SA_RESTART));
   errno = saved_errno;
 }
@@ -136,9 +152,11 @@ void InstallSignalHandlers(TerminalState& terminal) {
     }
   }
   std::size_t i = 0;
-  for (const int signal_number : kEndingSignals) {
+  const auto ends = [&](int signal_number) {
     Install(saved[i++], signal_number, OnEndingSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
-  }
+  };
+  for (const int signal_number : kFixedEndingSignals) ends(signal_number);
+  for (int n = SIGRTMIN; n <= SIGRTMAX && n - SIGRTMIN < kMostRealTimeSignals; ++n) ends(n);
   Install(saved[i++], SIGTSTP, OnStop, static_cast<int>(SA_NODEFER | SA_RESTART));
   Install(saved[i++], SIGCONT, OnContinue, SA_RESTART);
   Install(saved[i++], SIGWINCH, OnResize, SA_RESTART);
@@ -147,8 +165,9 @@ void InstallSignalHandlers(TerminalState& terminal) {
 
 void RemoveSignalHandlers() {
   if (!handlers_installed) return;
-  for (const Saved& slot : saved) {
+  for (Saved& slot : saved) {
     if (slot.installed) ::sigaction(slot.signal, &slot.action, nullptr);
+    slot.installed = false;
   }
   handlers_installed = false;
   followed.store(nullptr);

@@ -31,12 +31,14 @@ struct TerminalState {
   void Set(TerminalModes now) { modes = static_cast<std::sig_atomic_t>(now); }
 };
 
-// Every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, and the faults SIGSEGV,
-// SIGBUS, SIGILL and SIGSYS) restores the terminal and then ends the process by the same signal;
-// SIGFPE is the floating-point report's, which restores it too. SIGTSTP restores it before
-// stopping, SIGCONT switches raw mode back on, SIGWINCH notes a resize. Signals the process was
-// started with ignored stay ignored. The handlers act on `terminal` until they are removed.
+// Every catchable signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGTRAP,
+// SIGIO (SIGPOLL), SIGSTKFLT, SIGPWR, SIGRTMIN to SIGRTMAX, and the faults SIGSEGV, SIGBUS,
+// SIGILL and SIGSYS) restores the terminal and then ends the process by the same signal; SIGFPE
+// is the floating-point report's, which restores it too. SIGTSTP restores it before stopping,
+// and raw mode comes back on SIGCONT, or at once where the stop cannot happen; SIGWINCH notes a
+// resize. Signals the process was started with ignored stay ignored. The handlers act on
+// `terminal` until they are removed.
 void InstallSignalHandlers(TerminalState& terminal);
 void RemoveSignalHandlers();
 

@@ -39,6 +39,11 @@ class RealSys final : public Sys {
     }
     return ready;
   }
+  bool HungUp(int fd) override {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLHUP) != 0;
+  }
+  bool InForeground(int fd) override { return ::tcgetpgrp(fd) == ::getpgrp(); }
   int GetAttributes(int fd, termios& attributes) override { return ::tcgetattr(fd, &attributes); }
   int SetAttributes(int fd, int when, const termios& attributes) override {
     return ::tcsetattr(fd, when, &attributes);

@@ -22,6 +22,12 @@ class Sys {
   // poll(2) for input on one descriptor: > 0 ready, 0 timed out, -1 failed (errno set).
   // A negative timeout waits without limit.
   virtual int PollInput(int fd, int timeout_ms) = 0;
+  // Whether the terminal on `fd` has hung up (poll(2) reports POLLHUP): reads then find the end of
+  // input or fail with EIO, and writes fail with EIO. Either failure alone may be something else.
+  virtual bool HungUp(int fd) = 0;
+  // Whether the process's group is the terminal's foreground group: only that one reads what the
+  // terminal sends.
+  virtual bool InForeground(int fd) = 0;
   virtual int GetAttributes(int fd, termios& attributes) = 0;
   virtual int SetAttributes(int fd, int when, const termios& attributes) = 0;
   virtual int GetWindowSize(int fd, winsize& size) = 0;

@@ -68,6 +68,7 @@ std::error_code Tty::EnterRaw() {
 
 std::error_code Tty::LeaveRaw() {
   const std::error_code flushed = Flush();
+  ReadDueAnswer();
   // Gone, the modes went with the terminal: there is nothing to put back, and the state tells
   // the handlers not to try either.
   if (state_.Modes() != TerminalModes::Raw) return Gone() ? std::error_code{} : flushed;
@@ -82,73 +83,100 @@ std::string_view Tty::PlainLineEnd() const {
   return adds_cr ? "\n" : "\r\n";
 }
 
+std::error_code Tty::Failed(Operation operation, std::error_code error) {
+  if (error) failed_ = operation;
+  return error;
+}
+
 std::error_code Tty::Flush() {
   if (Gone()) output_.clear();
   if (output_.empty()) return {};
   const std::error_code error = WriteAll(sys_, output_fd_, output_);
   output_.clear();
-  if (error == std::error_code(EIO, std::generic_category()) && HungUp()) {
+  if (error == std::error_code(EIO, std::generic_category()) && sys_.HungUp(output_fd_)) {
     // Nobody is left to see the output: the hang-up ends input, it is no failure of ours.
     state_.Set(TerminalModes::Gone);
     return {};
   }
-  return error;
+  return Failed(Operation::Write, error);
 }
 
-bool Tty::HungUp() {
-  if (Gone()) return true;
-  if (sys_.PollInput(input_fd_, 0) <= 0) return false;
-  char byte = 0;
-  const ssize_t count = sys_.Read(input_fd_, &byte, 1);
-  if (count > 0) {
-    decoder_.Feed({&byte, 1});  // a key after all: kept
-    return false;
+void Tty::NoteReadFailure(std::error_code error) {
+  if (!read_failure_) read_failure_ = error;
+}
+
+void Tty::ReadDueAnswer() {
+  while (answer_due_ && !Gone()) {
+    if (decoder_.TakeCursorReport()) break;
+    const auto now = sys_.Now();
+    if (now >= *answer_due_) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*answer_due_ - now);
+    const int ready = sys_.PollInput(input_fd_, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    std::error_code error = ready < 0 ? LastError() : std::error_code{};
+    if (ready == 0) {
+      decoder_.Elapse(std::chrono::duration_cast<std::chrono::milliseconds>(sys_.Now() - now));
+    } else if (ready > 0) {
+      error = ReadInput();
+    }
+    if (error) {
+      NoteReadFailure(error);
+      break;
+    }
   }
-  return count == 0 || errno == EIO;
+  answer_due_.reset();
 }
 
 std::error_code Tty::Pump(int timeout_ms) {
+  // Outside the foreground group a read does what a cooked one would, at once: it stops the
+  // process until it is in the foreground, or fails (SIGTTIN ignored, or a group no shell
+  // controls). A poll would wait for a key that is not the program's to read.
+  if (timeout_ms < 0 && !sys_.InForeground(input_fd_)) return Failed(Operation::Read, ReadInput());
   const auto start = sys_.Now();
   const int ready = sys_.PollInput(input_fd_, timeout_ms);
-  if (ready < 0) return errno == EINTR ? std::error_code{} : LastError();
+  if (ready < 0) return errno == EINTR ? std::error_code{} : Failed(Operation::Read, LastError());
   if (ready == 0) {
     decoder_.Elapse(std::chrono::duration_cast<std::chrono::milliseconds>(sys_.Now() - start));
     return {};
   }
-  return ReadInput();
+  return Failed(Operation::Read, ReadInput());
 }
 
 std::error_code Tty::TakePendingInput() {
-  while (!Gone()) {
+  while (!Gone() && !decoder_.HoldsLineEnd()) {
     const int ready = sys_.PollInput(input_fd_, 0);
-    if (ready < 0) return errno == EINTR ? std::error_code{} : LastError();
+    if (ready < 0) return errno == EINTR ? std::error_code{} : Failed(Operation::Read, LastError());
     if (ready == 0) return {};
-    if (std::error_code error = ReadInput()) return error;
+    if (std::error_code error = ReadInput()) return Failed(Operation::Read, error);
   }
   return {};
 }
 
 std::error_code Tty::ReadInput() {
-  char buffer[256];
-  const ssize_t count = sys_.Read(input_fd_, buffer, sizeof buffer);
-  if (count < 0) {
-    if (errno == EINTR || errno == EAGAIN) return {};
-    if (errno != EIO) return LastError();
-  }
-  if (count <= 0) {
-    // In raw mode a read returns at least one byte until the terminal hangs up; then it reads
-    // as end of input, or fails with EIO.
-    state_.Set(TerminalModes::Gone);
-    decoder_.Elapse(keys_.escape_timeout);  // nothing more will complete a sequence
+  char byte = 0;
+  const ssize_t count = sys_.Read(input_fd_, &byte, 1);
+  if (count > 0) {
+    decoder_.Feed({&byte, 1});
     return {};
   }
-  decoder_.Feed({buffer, static_cast<std::size_t>(count)});
+  if (count < 0) {
+    const std::error_code error = LastError();
+    if (errno == EINTR || errno == EAGAIN) return {};
+    // EIO is also what a process outside the terminal's foreground gets, with SIGTTIN ignored,
+    // and what a failing device answers: only the terminal can tell a hang-up from those.
+    if (errno != EIO || !sys_.HungUp(input_fd_)) return error;
+  }
+  // In raw mode a read returns at least one byte until the terminal hangs up; then it reads as
+  // end of input, or fails with EIO.
+  state_.Set(TerminalModes::Gone);
+  decoder_.Elapse(keys_.escape_timeout);  // nothing more will complete a sequence
   return {};
 }
 
 std::error_code Tty::ReadKey(Key& key) {
   if (std::error_code error = Flush()) return error;
   for (;;) {
+    if (read_failure_) return Failed(Operation::Read, read_failure_);
     if (TakeResumed()) {
       key = {KeyCode::Redraw, {}};
       return {};

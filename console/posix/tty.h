@@ -5,10 +5,13 @@
 // step with.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/screen.h"
 #include "restore.h"
@@ -29,7 +32,7 @@ class Tty {
   Tty& operator=(const Tty&) = delete;
 
   // Keys one at a time, unechoed, from EnterRaw to LeaveRaw; LeaveRaw sends what is waiting
-  // first. Nothing to do once the terminal is gone.
+  // and reads a cursor report still due first. Nothing to do once the terminal is gone.
   [[nodiscard]] std::error_code EnterRaw();
   [[nodiscard]] std::error_code LeaveRaw();
   // Hung up: nothing more will be read, nothing written, and there are no modes to put back.
@@ -46,24 +49,38 @@ class Tty {
   [[nodiscard]] std::error_code Flush();
 
   // Sends what is waiting, then hands out the next event: a key, the screen to be drawn again
-  // after a stop, a new window size, or, once the terminal is gone, Closed.
+  // after a stop, a new window size, or, once the terminal is gone, Closed. A read that failed
+  // earlier (see NoteReadFailure) is reported first.
   [[nodiscard]] std::error_code ReadKey(Key& key);
   // Reads what the terminal has sent and feeds it to the decoder, waiting at most `timeout_ms`
-  // (negative: without limit).
+  // (negative: without limit). Reads take one byte, so that nothing past the line is taken
+  // from the next reader: what the user typed after Enter stays in the terminal's queue.
   [[nodiscard]] std::error_code Pump(int timeout_ms);
-  // Reads whatever input is already waiting, without waiting for more.
+  // Reads whatever input is already waiting, without waiting for more, up to a line's end.
   [[nodiscard]] std::error_code TakePendingInput();
+  // A read that failed where the caller could go on without it (the answer to a cursor query):
+  // the next ReadKey reports it.
+  void NoteReadFailure(std::error_code error);
+  // A cursor report has been asked for and not come yet: LeaveRaw reads it, up to `deadline`,
+  // so that it never reaches the next reader as typed text.
+  void ExpectAnswer(std::chrono::steady_clock::time_point deadline) { answer_due_ = deadline; }
+  void AnswerCame() { answer_due_.reset(); }
+  // Which operation failed in the latest failure, and forgetting it at the start of a call.
+  std::optional<Operation> FailedOperation() const { return failed_; }
+  void StartCall() { failed_.reset(); }
   KeyDecoder& Decoder() { return decoder_; }
   Sys& System() { return sys_; }
   int OutputFd() const { return output_fd_; }
 
  private:
   std::error_code SetModes(const termios& modes);
-  // Reads what one read gives into the decoder; end of input or EIO marks the terminal gone.
+  // Reads one byte into the decoder; end of input, or EIO from a terminal that hung up, marks it
+  // gone.
   std::error_code ReadInput();
-  // A terminal that hung up reads as end of input and fails writes with EIO; after a failed
-  // write, tells whether that is what happened.
-  bool HungUp();
+  // Reads the cursor report still due, if any; keys read meanwhile are dropped, on a path that
+  // is failing anyway.
+  void ReadDueAnswer();
+  std::error_code Failed(Operation operation, std::error_code error);
 
   int input_fd_;
   int output_fd_;
@@ -72,6 +89,9 @@ class Tty {
   KeyDecoder decoder_;
   std::string output_;
   TerminalState state_;
+  std::error_code read_failure_;
+  std::optional<std::chrono::steady_clock::time_point> answer_due_;
+  std::optional<Operation> failed_;
 };
 
 }  // namespace console::posix

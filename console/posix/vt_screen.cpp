@@ -70,17 +70,34 @@ std::error_code VtScreen::EndIo() {
 }
 
 std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
+  // Only the foreground reads what the terminal sends: asked from the background, it would hand
+  // its answer to the shell as typed text.
+  if (!tty_.System().InForeground(tty_.OutputFd())) {
+    reports_cursor_ = false;
+    return {};
+  }
   // What the terminal sent before this query is read first: a late answer to an earlier query
   // among it is not this one's, and only a report that follows the query answers it. Keys stay
   // queued for the editor.
-  if (std::error_code error = tty_.TakePendingInput()) return error;
+  if (std::error_code error = tty_.TakePendingInput()) return WithoutAnswer(error);
+  // A whole line typed ahead: the answer would come after keys that are the next reader's. The
+  // cursor is where this backend put it, when it knows.
+  if (tty_.Decoder().HoldsLineEnd() && terminal_cursor_) return {};
   (void)tty_.Decoder().TakeCursorReport();
   tty_.Append(vt::kReportCursor);
-  if (std::error_code error = tty_.Flush()) return error;
   const auto deadline = tty_.System().Now() + options_.report_timeout;
+  tty_.ExpectAnswer(deadline);
+  if (std::error_code error = tty_.Flush()) return error;
   for (;;) {
     // Keys typed meanwhile stay queued in the decoder for the editor.
-    if (const std::optional<CursorReport> report = tty_.Decoder().TakeCursorReport()) {
+    if (std::optional<CursorReport> report = tty_.Decoder().TakeCursorReport()) {
+      // A late answer to an earlier query may come first: of the reports that came together
+      // after this query, the last one counts.
+      if (std::error_code error = tty_.TakePendingInput()) return WithoutAnswer(error);
+      if (const std::optional<CursorReport> later = tty_.Decoder().TakeCursorReport()) {
+        report = later;
+      }
+      tty_.AnswerCame();
       reported = Coord{report->column - 1, report->row - 1};
       return {};
     }
@@ -90,9 +107,18 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
     int wait = ToMilliseconds(deadline - now);
     if (const auto left = tty_.Decoder().TimeLeft())
       wait = std::min(wait, static_cast<int>(left->count()));
-    if (std::error_code error = tty_.Pump(wait)) return error;
+    if (std::error_code error = tty_.Pump(wait)) return WithoutAnswer(error);
   }
+  tty_.AnswerCame();        // or never will: too late to wait for
   reports_cursor_ = false;  // this terminal does not answer; do not make the user wait again
+  return {};
+}
+
+// A read failed while the terminal's answer was awaited. What is being written goes on without
+// it, as plain text from then on, and the failure is the next line read's to report.
+std::error_code VtScreen::WithoutAnswer(std::error_code read_failure) {
+  tty_.NoteReadFailure(read_failure);
+  reports_cursor_ = false;
   return {};
 }
 

@@ -41,10 +41,14 @@ class VtScreen final : public Screen {
   // False once the terminal has left a cursor query unanswered, or was never to be asked: it is
   // then written to as plain text.
   bool ReportsCursor() const { return reports_cursor_; }
+  // Whether the terminal's cursor is known to stand in the first column, where a message can
+  // start on its own row.
+  bool AtRowStart() const { return terminal_cursor_ && terminal_cursor_->x == 0; }
 
  private:
   // Asks the terminal where its cursor is; `reported` stays empty when it does not answer.
   std::error_code QueryCursor(std::optional<Coord>& reported);
+  std::error_code WithoutAnswer(std::error_code read_failure);
   // The window's size as the terminal shows it, for when it reports none: the cursor sent past
   // the bottom-right corner stops in it. The cursor is then put back at `cursor`.
   std::error_code MeasureWindow(Coord cursor, std::optional<Coord>& corner);

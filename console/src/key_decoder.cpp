@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,12 @@ std::optional<Key> KeyDecoder::Next() {
   const Key key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+bool KeyDecoder::HoldsLineEnd() const {
+  return std::any_of(keys_.begin(), keys_.end(), [](const Key& key) {
+    return key.code == KeyCode::Enter || key.code == KeyCode::EndOfInput;
+  });
 }
 
 std::optional<CursorReport> KeyDecoder::TakeCursorReport() { return std::exchange(report_, {}); }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "posix/character_set.h"
+#include "posix/terminal_console.h"
 #include "posix/tty.h"
 #include "posix/vt_screen.h"
 #include "support/case_name.h"
@@ -14,8 +16,11 @@ using console::Coord;
 using console::Glyph;
 using console::Key;
 using console::KeyCode;
+using console::KeyDecoder;
+using console::Operation;
 using console::ScreenInfo;
 using console::Window;
+using console::posix::TerminalConsole;
 using console::posix::Tty;
 using console::posix::VtScreen;
 using console::testing::FakeSys;
@@ -56,6 +61,20 @@ TEST_F(TerminalTest, RawModeOnlyBetweenBeginAndEndAndTheOriginalComesBack) {
   ASSERT_FALSE(t.EndIo());
   EXPECT_EQ(sys.modes.c_lflag, original.c_lflag);
   EXPECT_EQ(sys.modes.c_iflag, original.c_iflag);
+}
+
+// Input settings of the user's that would change or swallow the "\r" of Enter: off while the
+// line is read, back afterwards.
+TEST_F(TerminalTest, UsersCarriageReturnSettingsAreOffWhileRawAndComeBack) {
+  for (const tcflag_t flag : {tcflag_t{ICRNL}, tcflag_t{INLCR}, tcflag_t{IGNCR}}) {
+    SCOPED_TRACE(flag);
+    sys.modes.c_iflag |= flag;
+    VtScreen& t = Make();
+    ASSERT_FALSE(t.BeginIo());
+    EXPECT_EQ(sys.modes.c_iflag & flag, 0u);
+    ASSERT_FALSE(t.EndIo());
+    EXPECT_NE(sys.modes.c_iflag & flag, 0u);
+  }
 }
 
 TEST_F(TerminalTest, FailedOrPartialModeChangeIsAnError) {
@@ -301,15 +320,22 @@ TEST_F(TerminalTest, WriteThatTakesNothingIsAnErrorAfterAFewTries) {
   EXPECT_EQ(sys.pauses, 3);
 }
 
-// After a hang-up, writes fail with EIO and reads find the end of the input: nothing of it is a
-// failure, and the modes of a terminal that is gone are not put back.
-TEST_F(TerminalTest, HangUpWhileWritingEndsInputWithoutAnError) {
-  VtScreen& t = Make();
+// After a hang-up, writes fail with EIO and reads find the end of the input, or fail with EIO
+// too (a pseudo-terminal whose other side closed): nothing of it is a failure, and the modes of a
+// terminal that is gone are not put back.
+class HangUpWhileWriting : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HangUpWhileWriting, EndsInputWithoutAnError) {
+  FakeSys sys;
+  sys.answer_cursor = "\x1b[5;9R";
+  Terminal terminal(sys, {});
+  VtScreen& t = terminal.screen;
   ASSERT_FALSE(t.BeginIo());
   const int mode_changes = sys.mode_changes;
   ASSERT_FALSE(t.PutGlyph({0, 0}, Glyph('x'), 0));
   sys.write_error = EIO;
-  sys.closed = true;
+  sys.hung_up = true;
+  if (GetParam()) sys.read_error = EIO;
   EXPECT_FALSE(t.SetCursor({1, 0}));
   Key key;
   ASSERT_FALSE(t.ReadKey(key));
@@ -317,6 +343,11 @@ TEST_F(TerminalTest, HangUpWhileWritingEndsInputWithoutAnError) {
   EXPECT_FALSE(t.EndIo());
   EXPECT_EQ(sys.mode_changes, mode_changes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, HangUpWhileWriting, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "FailWithEio" : "FindTheEnd");
+                         });
 
 TEST_F(TerminalTest, WriteErrorWithTheTerminalStillThereIsReported) {
   VtScreen& t = Make();
@@ -334,6 +365,7 @@ TEST_F(TerminalTest, WriteErrorWithTheTerminalStillThereIsReported) {
 struct EndCase {
   const char* name;
   std::optional<int> read_error;
+  bool hung_up;  // what the terminal says when asked
   KeyCode expected;
   bool failed;
 };
@@ -343,6 +375,7 @@ class TerminalEnd : public ::testing::TestWithParam<EndCase> {};
 TEST_P(TerminalEnd, EndOfInputClosesAndOtherErrorsAreReported) {
   FakeSys sys;
   sys.read_error = GetParam().read_error;
+  sys.hung_up = GetParam().hung_up;
   Terminal terminal(sys, {});
   VtScreen& t = terminal.screen;
   Key key;
@@ -353,11 +386,15 @@ TEST_P(TerminalEnd, EndOfInputClosesAndOtherErrorsAreReported) {
   }
 }
 
+// EIO is also what a read from outside the terminal's foreground group gets (with SIGTTIN
+// ignored), and what a failing device answers: only the terminal saying it hung up makes it the
+// end of input.
 INSTANTIATE_TEST_SUITE_P(
     Reads, TerminalEnd,
-    ::testing::Values(EndCase{"EndOfFile", std::nullopt, KeyCode::Closed, false},
-                      EndCase{"HangUp", EIO, KeyCode::Closed, false},
-                      EndCase{"BadDescriptor", EBADF, KeyCode::Closed, true}),
+    ::testing::Values(EndCase{"EndOfFile", std::nullopt, false, KeyCode::Closed, false},
+                      EndCase{"HangUp", EIO, true, KeyCode::Closed, false},
+                      EndCase{"EioWithoutAHangUp", EIO, false, KeyCode::Closed, true},
+                      EndCase{"BadDescriptor", EBADF, false, KeyCode::Closed, true}),
     [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TerminalTest, LoneEscapeComesOutAfterItsTimeOutWithoutBlocking) {

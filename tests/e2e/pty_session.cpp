@@ -86,9 +86,10 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
 
 // The forkpty child: a session leader that, like a job-control shell, runs the program as its
 // own foreground process group, so that the program may stop on SIGTSTP (a process in an
-// orphaned group may not), and reports every state change of it to the test.
+// orphaned group may not), and reports every state change of it to the test. Or in the
+// background, or in the leader's own group, which is orphaned, as `group` says.
 [[noreturn]] void RunMiniShell(int go_fd, int report_fd, const char* path, char* const* argv,
-                               char* const* envp, const std::vector<int>& ignored) {
+                               char* const* envp, const std::vector<int>& ignored, Group group) {
   std::signal(SIGTTOU, SIG_IGN);  // tcsetpgrp from outside the foreground group
   std::signal(SIGHUP, SIG_IGN);   // outlives a hang-up, to report how the program ended
   char go = 0;
@@ -100,8 +101,8 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
   const pid_t child = ::fork();
   if (child < 0) ::_exit(121);
   if (child == 0) {
-    ::setpgid(0, 0);
-    ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    if (group != Group::Orphaned) ::setpgid(0, 0);
+    if (group == Group::Foreground) ::tcsetpgrp(STDIN_FILENO, ::getpid());
     // The program starts as from a plain shell: default actions, nothing blocked, and no core
     // files left behind by SIGQUIT.
     for (int s = 1; s < NSIG; ++s) {
@@ -116,7 +117,7 @@ std::string CellsText(const VTermScreenCell* cells, int count) {
     ::execve(path, argv, envp);
     ::_exit(127);
   }
-  ::setpgid(child, child);
+  if (group != Group::Orphaned) ::setpgid(child, child);
   const Report started{Report::kPid, child};
   support::WriteAll(report_fd, AsBytes(started));
   for (;;) {
@@ -223,7 +224,8 @@ PtySession::PtySession(const RunOptions& options)
   if (shell_ == 0) {
     ::close(go[1]);
     ::close(reports[0]);
-    RunMiniShell(go[0], reports[1], exec.Path(), exec.Argv(), exec.Envp(), options.ignored_signals);
+    RunMiniShell(go[0], reports[1], exec.Path(), exec.Argv(), exec.Envp(), options.ignored_signals,
+                 options.group);
   }
   ::close(go[0]);
   ::close(reports[1]);
@@ -310,6 +312,20 @@ void PtySession::Resize(int rows, int columns) {
   size.ws_col = static_cast<unsigned short>(columns);
   if (::ioctl(master_, TIOCSWINSZ, &size) != 0)
     ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+}
+
+std::string PtySession::TakeUnreadInput() {
+  Pump(0);  // keys still on their way to the terminal's queue go in first
+  std::string unread;
+  if (slave_ < 0) return unread;
+  const int flags = ::fcntl(slave_, F_GETFL);
+  ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  char buffer[256];
+  for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;) {
+    unread.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::fcntl(slave_, F_SETFL, flags);
+  return unread;
 }
 
 void PtySession::HangUp() {

@@ -33,6 +33,15 @@ struct Cell {
   }
 };
 
+// Where the program runs among the terminal's process groups.
+enum class Group {
+  Foreground,  // its own group, in the terminal's foreground, as a job-control shell runs it
+  Background,  // its own group, not in the foreground (`shapes &`)
+  // The group of the session's leader, which no shell controls (tmux new 'shapes', script -c):
+  // the kernel discards the stop signals sent to it.
+  Orphaned,
+};
+
 struct RunOptions {
   std::vector<std::string> arguments;
   // Added to the program's environment; see ProgramEnvironment.
@@ -54,6 +63,7 @@ struct RunOptions {
   std::optional<std::string> term = "xterm";
   // Signals the program is started with ignored, as nohup does; the rest have their defaults.
   std::vector<int> ignored_signals;
+  Group group = Group::Foreground;
 };
 
 // The environment a run of the program gets: the test's own without its locale variables (LANG,
@@ -99,6 +109,8 @@ class PtySession {
   void Resize(int rows, int columns);
   // Closes the terminal, as a window closed by its user: the program's terminal hangs up.
   void HangUp();
+  // What is still in the terminal's input queue, for the next reader, taken from it.
+  std::string TakeUnreadInput();
   // Every byte the program wrote to the terminal, in order.
   const std::string& Output() const { return output_; }
   // Keeps the terminal running until `condition` holds; false when it did not within `patience`.

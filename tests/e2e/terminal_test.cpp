@@ -584,7 +584,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Ender{"Profiling", SIGPROF, ""}, Ender{"CpuLimit", SIGXCPU, ""},
                       Ender{"FileSizeLimit", SIGXFSZ, ""}, Ender{"Segfault", SIGSEGV, ""},
                       Ender{"BusError", SIGBUS, ""}, Ender{"IllegalInstruction", SIGILL, ""},
-                      Ender{"BadSystemCall", SIGSYS, ""}, Ender{"FloatingPoint", SIGFPE, ""}),
+                      Ender{"BadSystemCall", SIGSYS, ""}, Ender{"FloatingPoint", SIGFPE, ""},
+                      Ender{"Trap", SIGTRAP, ""}, Ender{"StackFault", SIGSTKFLT, ""},
+                      Ender{"PowerFailure", SIGPWR, ""}, Ender{"InputOutput", SIGIO, ""},
+                      Ender{"FirstRealTime", SIGRTMIN, ""},
+                      Ender{"LastRealTime", SIGRTMAX, ""}),
     CaseName<Ender>);
 
 // Under nohup: a SIGHUP sent is nothing to the program, and the terminal going away is the end
@@ -659,6 +663,78 @@ TEST_P(Suspend, StopRestoresTheTerminalAndContinueResumesTheLine) {
 INSTANTIATE_TEST_SUITE_P(E2eStop, Suspend,
                          ::testing::Values(Stopper{"Signal", ""}, Stopper{"CtrlZ", "\x1a"}),
                          CaseName<Stopper>);
+
+// Under tmux new 'shapes' or script -c, the program's group is orphaned and the kernel discards
+// the stop: the line stays in raw mode and editing goes on.
+TEST(E2eStop, CtrlZWhereNoStopCanHappenKeepsEditing) {
+  RunOptions options;
+  options.group = e2e::Group::Orphaned;
+  PtySession session(options);
+  ASSERT_TRUE(WaitUntilReading(session));
+  ASSERT_TRUE(session.Type("abc"));
+  ASSERT_TRUE(Shows(session, 1, {"abc"}, {1, 3}));
+  ASSERT_TRUE(session.Type("\x1a"));
+  ASSERT_TRUE(session.Type("d"));
+  ASSERT_TRUE(Shows(session, 1, {"abcd"}, {1, 4}));
+  EXPECT_FALSE(session.Stopped());
+  EXPECT_TRUE(Raw(session.Modes())) << "the terminal would echo and edit nothing";
+  ASSERT_TRUE(session.Type("\x1b[DX"));
+  ASSERT_TRUE(Shows(session, 1, {"abcXd"}, {1, 4}));
+  ASSERT_TRUE(session.Type("\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+  EXPECT_TRUE(SameModes(session.Modes(), session.ModesBefore()));
+}
+
+// On a dumb terminal, back from a stop, the line is written again after what the shell wrote,
+// to go on with.
+TEST(E2eStop, PlainLineIsWrittenAgainAfterTheStop) {
+  RunOptions options;
+  options.term = "dumb";
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(0) == kArea && Raw(session.Modes()) && session.BlockedOnInput();
+  })) << session.Dump();
+  ASSERT_TRUE(session.Type("ab"));
+  ASSERT_TRUE(Shows(session, 1, {"ab"}, {1, 2}));
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Stopped(); })) << session.Dump();
+  session.ShowOnScreen("\r\n$ fg\r\n");
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(Shows(session, 2, {"$ fg", "ab"}, {3, 2}));
+  ASSERT_TRUE(session.Type("c\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+  EXPECT_EQ(session.Row(3), "abc");
+}
+
+// --- Input that is not the program's ---------------------------------------------------------
+
+// Keys typed after Enter, in the same burst, are the next reader's: the shell's.
+TEST(E2eInput, KeysTypedAfterEnterAreLeftForTheNextReader) {
+  PtySession session;
+  ASSERT_TRUE(WaitUntilReading(session));
+  ASSERT_TRUE(session.Type("abc\recho TYPED\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+  EXPECT_EQ(session.TakeUnreadInput(), "echo TYPED\r");
+}
+
+// Started in the background with SIGTTIN and SIGTTOU ignored, reads of the terminal fail with
+// EIO: no hang-up, so a read error, after the line written as plain text (the cursor's answer
+// would go to the shell); the terminal keeps its modes.
+TEST(E2eInput, ReadFromTheBackgroundIsAReadErrorAfterTheLine) {
+  RunOptions options;
+  options.group = e2e::Group::Background;
+  options.ignored_signals = {SIGTTIN, SIGTTOU};
+  PtySession session(options);
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 1) << session.Dump();
+  EXPECT_EQ(session.Row(0), kArea);
+  EXPECT_EQ(session.Row(1), "shapes: read error: Input/output error") << session.Dump();
+  EXPECT_EQ(session.Output().find("\x1b["), std::string::npos) << "nothing asked";
+  EXPECT_TRUE(SameModes(session.Modes(), session.ModesBefore()));
+}
 
 // --- The window resized while the line is read ------------------------------------------------
 

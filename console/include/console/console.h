@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,6 +14,10 @@ namespace console {
 // The longest line a console hands back, in bytes on a stream and in characters on a device;
 // the rest of a longer one is read and dropped (a device does not take the keys).
 inline constexpr std::size_t kMaxLineLength = 4096;
+
+// What a failure came from, as the user is told: a line read also writes (its echo), and a write
+// to a terminal also reads (the answer to where its cursor is).
+enum class Operation { Write, Read };
 
 class Console {
  public:
@@ -25,6 +30,8 @@ class Console {
   // Waits for one line of input and hands it back (without its line end). End of input ends
   // the wait too, with the part read so far.
   [[nodiscard]] virtual std::error_code ReadLine(std::string& line) = 0;
+  // The operation that failed in the latest call that returned an error; none: the call's own.
+  [[nodiscard]] virtual std::optional<Operation> FailedOperation() const { return std::nullopt; }
 };
 
 // Binds the console to the process's standard input and output: the interactive console device

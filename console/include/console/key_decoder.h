@@ -56,6 +56,9 @@ class KeyDecoder {
 
   // The keys, in the order they were typed.
   std::optional<Key> Next();
+  // Whether a key that ends a line (Enter, or the end of input) is among those waiting: what
+  // comes after it is the next reader's, not to be read.
+  bool HoldsLineEnd() const;
   // The latest cursor report, handed out once and apart from the keys: keys typed while a
   // report is awaited stay queued for the editor, in order.
   std::optional<CursorReport> TakeCursorReport();

@@ -28,6 +28,10 @@ class FakeSys final : public posix::Sys {
   }
 
   ssize_t Read(int, void* buffer, std::size_t size) override {
+    if (++reads == failing_read) {
+      errno = EIO;
+      return -1;
+    }
     if (read_error) {
       errno = *read_error;
       return -1;
@@ -67,7 +71,7 @@ class FakeSys final : public posix::Sys {
 
   int PollInput(int, int timeout_ms) override {
     ++polls;
-    if (!input.empty() || closed || read_error) return 1;
+    if (!input.empty() || closed || read_error || reads + 1 == failing_read) return 1;
     if (timeout_ms < 0) {
       closed = true;  // nothing will ever come: behave as a hang-up would
       return 1;
@@ -75,6 +79,9 @@ class FakeSys final : public posix::Sys {
     now += std::chrono::milliseconds(timeout_ms);
     return 0;
   }
+
+  bool HungUp(int) override { return hung_up || closed; }
+  bool InForeground(int) override { return foreground; }
 
   int GetAttributes(int, termios& attributes) override {
     attributes = modes;
@@ -120,6 +127,9 @@ class FakeSys final : public posix::Sys {
   // that query goes unanswered.
   std::optional<std::string> answer_corner;
   std::optional<int> read_error;
+  int failing_read = 0;   // the number (counted in reads) of the one read that fails with EIO
+  bool hung_up = false;   // the terminal says it hung up
+  bool foreground = true;
   std::optional<int> write_error;
   int write_interruptions = 0;  // writes that fail with EINTR before the others go on
   bool write_takes_nothing = false;
@@ -134,6 +144,7 @@ class FakeSys final : public posix::Sys {
   int last_when = -1;
   int mode_changes = 0;
   int polls = 0;
+  int reads = 0;
   int writes = 0;
   int pauses = 0;
   bool closed = false;
