@@ -10,8 +10,9 @@
 // after each call, reports an error exactly when a screen call failed, leaves written text just
 // before the cursor, and shows a line it has read where it was typed (in the columns where it
 // started, unless a narrower window pushed it left), with the cursor at the start of the next
-// row; a resize draws the line again in the new window, and what it showed in the old one goes.
-// The cell of a cursor in the last column that may have a wrap pending is never written over.
+// row; a resize draws the line again in the new window, and what it showed in the old one goes;
+// a redraw with the cursor where the line left it keeps the line where it is. The cell of a
+// cursor in the last column that may have a wrap pending is never written over.
 //
 // Every character takes one cell here: keys and written text are single bytes.
 #include <algorithm>
@@ -196,8 +197,12 @@ class WatchedScreen final : public Screen {
 
 class Harness {
  public:
+  // The memory screen keeps its rows' columns on a resize, and says so: where the cursor alone
+  // would leave the kind of terminal open, the device takes its word.
   Harness(int width, int height)
-      : memory_(width, height, 0x07), watched_(memory_), device_(watched_) {}
+      : memory_(width, height, 0x07), watched_(memory_), device_(watched_) {
+    memory_.ReportRewrapping(false);
+  }
 
   MemoryScreen& Memory() { return memory_; }
 
@@ -354,8 +359,9 @@ bool QueueKeys(fuzz::Input& input, MemoryScreen& screen) {
     if (choice < std::size(kKeys)) {
       const KeyCode code = kKeys[choice];
       screen.QueueKey({code, {}});
+      // A redraw with the cursor where the line left it draws the line in place.
+      redrawn = redrawn || (code == KeyCode::Redraw && moved);
       moved = false;
-      redrawn = redrawn || code == KeyCode::Redraw;
       if (code == KeyCode::Enter || code == KeyCode::EndOfInput) return !redrawn;
     } else if (choice == 10) {
       // The window takes a new size (maybe its old one) while the line is read. The device

@@ -221,6 +221,7 @@ struct WrapCase {
   const char* name;
   std::string report;  // of the cursor, on the 80x24 window
   bool pending;
+  friend void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PendingWrap : public ::testing::TestWithParam<WrapCase> {};
