@@ -185,6 +185,7 @@ std::error_code Device::Redraw(const Editing& edit) {
 
 std::error_code Device::EditLine(std::vector<Glyph>& line) {
   anchor_ = cursor_;
+  anchor_offset_ = static_cast<std::size_t>(anchor_.x - window_.left);
   Editing edit{line, {}};
   LayOut(edit, 0);
   for (;;) {
@@ -337,6 +338,7 @@ std::error_code Device::DrawAgain(Editing& edit) {
   }
   if (std::error_code error = TakeCursor(info)) return error;
   anchor_ = cursor_;
+  anchor_offset_ = static_cast<std::size_t>(anchor_.x - window_.left);
   KeepWhatFits(edit);
   edit.old_end = edit.End();  // the old cells are not ours to blank any more
   edit.redraw_from = 0;
@@ -354,10 +356,13 @@ std::error_code Device::FollowWindow(Editing& edit) {
 std::error_code Device::FollowWindow(Editing& edit, const ScreenInfo& info) {
   if (info.window.Width() < 1 || info.window.Height() < 1) return {};
   // No way a terminal moves rows puts the cursor where it is (someone else moved it, or the
-  // rows were moved in a way not foreseen): the line is taken to start on the cursor's row,
-  // which keeps clear of every row above it.
-  const Found found =
-      FindLine(edit, info).value_or(Found{Coord{info.window.left, info.cursor.y}, false});
+  // rows were moved in a way not foreseen): the line is drawn anew from the cursor, which keeps
+  // clear of everything before it.
+  Coord cursor = Clamp(info.cursor, info.window);
+  if (info.wrap_may_be_pending && cursor.x == info.window.right) cursor = {info.window.left, cursor.y + 1};
+  const Found found = FindLine(edit, info)
+                          .value_or(Found{cursor, false,
+                                          static_cast<std::size_t>(cursor.x - info.window.left)});
   window_ = info.window;
   return DrawFrom(edit, found);
 }
@@ -367,9 +372,10 @@ namespace {
 // One way a terminal may have moved the line's rows when the window's width changed.
 struct Outcome {
   bool rewrapped;
-  int cursor_row;  // counted from the line's first row
+  int cursor_row;  // counted from the paragraph's first row
   int cursor_column;
   Coord first;  // the line's first character: its column, and its row counted likewise
+  int offset;   // the first character's cell, counted along the paragraph
 };
 
 bool Later(Coord a, Coord b) { return a.y != b.y ? a.y > b.y : a.x > b.x; }
@@ -377,7 +383,9 @@ bool Later(Coord a, Coord b) { return a.y != b.y ? a.y > b.y : a.x > b.x; }
 }  // namespace
 
 // Where the line's rows went is read off where the terminal now shows the cursor, which stood
-// on the line's cell `c`. There are two kinds of terminal:
+// on the line's cell `c`. The line's first row is taken to start a row of the terminal's own
+// (the line is read after a line end, which the program's always is). There are two kinds of
+// terminal:
 //
 // - Those that keep each row's columns (xterm, the Windows console host, libvterm) cut the rows
 //   at a narrower width or pad them at a wider one, and keep the cursor in its column (or the
@@ -392,7 +400,8 @@ bool Later(Coord a, Coord b) { return a.y != b.y ? a.y > b.y : a.x > b.x; }
 //   at a row's end, or on a screen that cannot auto-wrap) are each laid out again on their own.
 //
 // The column the cursor is now in tells the kinds apart in most cases; where a pending wrap is
-// reported, the cursor may stand past the last column, at the start of the next row. Where both
+// reported after a re-wrap, the cursor may stand past the last column, at the start of the next
+// row. Where both
 // kinds fit with the line in different places, the screen's word on the terminal decides, or
 // what an earlier resize has shown; failing both, the place further down is taken: the rows
 // above the line's start may hold the area line and anything else written before, and are never
@@ -404,69 +413,90 @@ std::optional<Device::Found> Device::FindLine(const Editing& edit, const ScreenI
   const int a = anchor_.x - window_.left;
   const int row = c / old_width;
   const int column = c % old_width;
+  // Re-wrapped, the cells are counted from the paragraph's start, which may be rows above the
+  // line's first one (a start column past a narrower window's width went to a row of its own).
+  const int p = static_cast<int>(anchor_offset_);
+  const int cursor = p + c - a;
   const Coord wrapped_first{a % width, a / width};
   const Outcome outcomes[] = {
-      {false, row, std::min(column, width - 1), {std::min(a, width - 1), 0}},
-      {true, c / width, c % width, wrapped_first},
+      {false, row, std::min(column, width - 1), {std::min(a, width - 1), 0}, std::min(a, width - 1)},
+      {true, cursor / width, cursor % width, {p % width, p / width}, p},
       {true, row * ((old_width + width - 1) / width) + column / width, column % width,
-       wrapped_first},
+       wrapped_first, a},
   };
   const int x = info.cursor.x - info.window.left;
   const bool pending = info.wrap_may_be_pending && x == width - 1;
-  std::optional<Coord> found[2];  // kept, rewrapped: the furthest down of each kind
+  std::optional<Found> found[2];  // kept, rewrapped: the furthest down of each kind
   const auto consider = [&](const Outcome& outcome, int first_row) {
-    const Coord cell{info.window.left + outcome.first.x, first_row + outcome.first.y};
-    std::optional<Coord>& slot = found[outcome.rewrapped ? 1 : 0];
-    if (!slot || Later(cell, *slot)) slot = cell;
+    const Found place{{info.window.left + outcome.first.x, first_row + outcome.first.y},
+                      outcome.rewrapped, static_cast<std::size_t>(outcome.offset)};
+    std::optional<Found>& slot = found[outcome.rewrapped ? 1 : 0];
+    if (!slot || Later(place.first, slot->first)) slot = place;
   };
   for (const Outcome& outcome : outcomes) {
     if (outcome.cursor_column == x) consider(outcome, info.cursor.y - outcome.cursor_row);
-    if (pending && outcome.cursor_column == 0 && outcome.cursor_row > 0) {
+    // Only a re-wrap leaves the cursor just past a full row: one that keeps the columns keeps
+    // it on its cell, or brings it into the last column.
+    if (pending && outcome.rewrapped && outcome.cursor_column == 0) {
       consider(outcome, info.cursor.y - outcome.cursor_row + 1);
     }
   }
-  const std::optional<Coord>& kept = found[0];
-  const std::optional<Coord>& rewrapped = found[1];
-  bool take_rewrapped = !kept;
-  if (kept && rewrapped && *kept != *rewrapped) {
-    const std::optional<bool> known = info.rewraps_rows ? info.rewraps_rows : rewraps_;
-    take_rewrapped = known ? *known : Later(*rewrapped, *kept);
-  } else if (kept.has_value() != rewrapped.has_value()) {
-    rewraps_ = rewrapped.has_value();
+  const std::optional<Found>& kept = found[0];
+  const std::optional<Found>& rewrapped = found[1];
+  const std::optional<bool> known = info.rewraps_rows ? info.rewraps_rows : rewraps_;
+  if (kept && rewrapped) {
+    if (kept->first == rewrapped->first) {
+      // The same place either way. The re-wrapped count of the paragraph's cells is kept for the
+      // next resize, which a terminal that keeps its columns never uses.
+      Found both = known.value_or(false) ? *rewrapped : *kept;
+      both.offset = rewrapped->offset;
+      return both;
+    }
+    if (known) return *known ? rewrapped : kept;
+    return Later(rewrapped->first, kept->first) ? rewrapped : kept;
   }
-  if (take_rewrapped && rewrapped) return Found{*rewrapped, true};
-  if (kept) return Found{*kept, false};
-  return std::nullopt;
+  if (kept.has_value() != rewrapped.has_value()) rewraps_ = rewrapped.has_value();
+  return rewrapped ? rewrapped : kept;
 }
 
 // Erases what the line showed, from its first character on (or the whole window, where its
 // start went above the top), and has it drawn again from there. Erasing to the window's end
 // takes whatever a terminal made of the old rows below the start, however it moved them.
 std::error_code Device::DrawFrom(Editing& edit, Found found) {
+  // Past a wrap pending on the bottom row, the line starts on a row that comes in below.
+  for (; found.first.y > window_.bottom; --found.first.y) {
+    if (std::error_code error = screen_.ScrollUp(window_, attribute_)) return error;
+  }
   const bool start_shown = found.first.y >= window_.top;
   if (start_shown || found.rewrapped) {
     // A terminal that re-wraps keeps the rows it pushed above the top as they are now, the
     // line's first rows at the new width: the line goes on from them in the window. Drawing
     // it all again from the top would leave them there as a stale copy, and joined to it.
-    anchor_ = {std::clamp(found.first.x, window_.left, window_.right),
-               std::min(found.first.y, window_.bottom)};
+    anchor_ = {std::clamp(found.first.x, window_.left, window_.right), found.first.y};
   } else {
     // The rows that went above the top keep their old columns: the top row holds one of the
     // line's later rows, which start in the first column, and the line is drawn whole again.
     anchor_ = Clamp(found.first, window_);
   }
+  anchor_offset_ = found.offset;
   Coord erase_from = start_shown ? anchor_ : Coord{window_.left, window_.top};
   // An erase from a row's first column parts it from the row above (tmux then takes the two for
-  // paragraphs of their own): the top row's first cell is drawn over instead.
-  const bool continued = !start_shown && found.rewrapped && window_.Width() > 1;
+  // paragraphs of their own): where the line goes on from that row, the first cell is drawn
+  // over instead.
+  const bool continued = found.rewrapped && erase_from.x == window_.left &&
+                         (!start_shown || anchor_offset_ > 0) && window_.Width() > 1;
   if (continued) ++erase_from.x;
+  // Parted from the row above, the anchor's row starts a paragraph.
+  if (erase_from.x == window_.left && erase_from.y == anchor_.y) {
+    anchor_offset_ = static_cast<std::size_t>(anchor_.x - window_.left);
+  }
   if (std::error_code error = screen_.EraseToEnd(window_, erase_from, attribute_)) return error;
   KeepWhatFits(edit);
   edit.old_end = edit.End();  // erased already
   if (continued) {
-    const auto top_row_start = static_cast<std::size_t>(window_.top - anchor_.y) *
-                               static_cast<std::size_t>(window_.Width());
-    edit.old_end = std::max(edit.old_end, top_row_start + 1);
+    const auto row_start = static_cast<std::size_t>(erase_from.y - anchor_.y) *
+                           static_cast<std::size_t>(window_.Width());
+    edit.old_end = std::max(edit.old_end, row_start + 1);
   }
   edit.redraw_from = 0;
   return {};
@@ -479,6 +509,7 @@ std::error_code Device::ShowCursor(Editing& edit) {
   const int row = anchor_.y + static_cast<int>(edit.starts[edit.position] / width);
   if (row >= window_.top) return {};
   anchor_.y = window_.top;
+  anchor_offset_ = static_cast<std::size_t>(anchor_.x - window_.left);
   if (std::error_code error = screen_.EraseToEnd(window_, {window_.left, window_.top}, attribute_))
     return error;
   edit.old_end = edit.End();

@@ -70,6 +70,7 @@ class Device final : public Console {
   struct Found {
     Coord first;
     bool rewrapped = false;
+    std::size_t offset = 0;  // its cell counted along the paragraph (see anchor_offset_)
   };
   std::optional<Found> FindLine(const Editing& edit, const ScreenInfo& info);
   [[nodiscard]] std::error_code DrawFrom(Editing& edit, Found found);
@@ -90,6 +91,10 @@ class Device final : public Console {
   // where a terminal that re-wraps its rows put the line's first rows there: the line goes on in
   // the window, and what is above is not drawn.
   Coord anchor_;
+  // The anchor's cell counted from the start of the terminal's paragraph it is in (its row
+  // and the rows a terminal's auto-wrap joined to it above): its column, unless a re-wrap put
+  // the start of that row's text on a row above it.
+  std::size_t anchor_offset_ = 0;
   // Whether the terminal re-wraps its rows on a resize, once a resize has shown it.
   std::optional<bool> rewraps_;
 };

@@ -115,7 +115,8 @@ void MemoryScreen::RewrapRows(int width, int height) {
     const int glyphs_end =
         glyphs.empty() ? 0 : glyphs.back().offset + glyphs.back().cell.glyph.Width();
     const int end = at + std::max(0, length - glyphs_end);
-    if (cursor && !cursor_at) cursor_at = end + (*cursor - length);
+    // A cursor past the paragraph's last cell goes back to just after it.
+    if (cursor && (!cursor_at || *cursor >= length)) cursor_at = end;
     if (cursor) {
       const int c = std::max(*cursor_at, 0);
       if (c > 0 && c % width == 0 && c >= end) {
@@ -184,6 +185,39 @@ std::vector<std::string> MemoryScreen::AllRows() const {
     rows.push_back(row);
   }
   return rows;
+}
+
+std::string MemoryScreen::TextUpTo(std::size_t last, int end) const {
+  std::string text;
+  std::string paragraph;
+  const auto trim = [](std::string& part) { part.erase(part.find_last_not_of(' ') + 1); };
+  for (std::size_t i = 0; i <= last && i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    const int cells = i == last ? std::min(end, width_) : line.wrapped ? width_ : line.used;
+    for (int x = 0; x < cells; ++x) {
+      const CellState& cell = line.cells[static_cast<std::size_t>(x)];
+      if (!cell.right_half) paragraph.append(cell.glyph.View());
+    }
+    if (i == last || !line.wrapped) {
+      if (i != last) trim(paragraph);
+      text += paragraph;
+      paragraph.clear();
+      if (i != last) text += '\n';
+    }
+  }
+  if (last >= lines_.size()) {
+    trim(text);
+    text.erase(text.find_last_not_of('\n') + 1);
+  }
+  return text;
+}
+
+std::string MemoryScreen::Text() const {
+  return TextUpTo(lines_.size(), 0);
+}
+
+std::string MemoryScreen::TextBeforeCursor(bool with_its_cell) const {
+  return TextUpTo(static_cast<std::size_t>(above_ + cursor_.y), cursor_.x + (with_its_cell ? 1 : 0));
 }
 
 void MemoryScreen::BreakWide(Coord cell) {

@@ -48,8 +48,9 @@ class MemoryScreen final : public Screen {
   // by one at the start of the next row (the auto-wrap of a terminal, which a screen of VT
   // sequences draws the line with) is joined to that row. Every row so joined, with the rows
   // scrolled off the top, is laid out again at the new width, a wide glyph that does not fit
-  // starting the next row; the cursor goes with the cell it stood on, or stands one past the
-  // last column where it was just after the end of a paragraph that now fills its last row.
+  // starting the next row; the cursor goes with the cell it stood on, or to just after the
+  // paragraph's last cell where it stood past it, and then one past the last column where the
+  // paragraph now fills its last row.
   // An erase from a row's first column parts the row from the one above. Rows below the cursor with nothing in them go first when the window gets lower; the window
   // shows the last rows, and pulls rows back from above the top when there are fewer.
   void Rewrap(bool on) { rewrap_ = on; }
@@ -67,6 +68,16 @@ class MemoryScreen final : public Screen {
   std::string Row(int y) const;
   // The rows scrolled or pushed off the top, oldest first, then the window's, as Row shows them.
   std::vector<std::string> AllRows() const;
+  // The text of those rows as their paragraphs (rows joined by an auto-wrap) hold it, whatever
+  // the width they are laid out at: the paragraphs one a line, each without its trailing blanks,
+  // and no empty ones at the end. Up to the cursor's cell, or up to and with it, only.
+  std::string Text() const;
+  std::string TextBeforeCursor(bool with_its_cell) const;
+  // The cursor's row is not joined to the one above it.
+  bool CursorRowStartsAParagraph() const {
+    const auto line = static_cast<std::size_t>(above_ + cursor_.y);
+    return line == 0 || !lines_[line - 1].wrapped;
+  }
   Attribute AttributeAt(Coord cell) const { return Cell(cell).attribute; }
   Coord Cursor() const { return cursor_; }
   int Width() const { return width_; }
@@ -116,6 +127,8 @@ class MemoryScreen final : public Screen {
   Line BlankLine(int width, Attribute fill) const;
   void KeepColumns(int width, int height);
   void RewrapRows(int width, int height);
+  // The text up to the cell `end` along the rows of line `last` (or all of it).
+  std::string TextUpTo(std::size_t last, int end) const;
 
   int width_;
   int height_;
