@@ -359,10 +359,11 @@ std::error_code Device::FollowWindow(Editing& edit, const ScreenInfo& info) {
   // rows were moved in a way not foreseen): the line is drawn anew from the cursor, which keeps
   // clear of everything before it.
   Coord cursor = Clamp(info.cursor, info.window);
-  if (info.wrap_may_be_pending && cursor.x == info.window.right) cursor = {info.window.left, cursor.y + 1};
-  const Found found = FindLine(edit, info)
-                          .value_or(Found{cursor, false,
-                                          static_cast<std::size_t>(cursor.x - info.window.left)});
+  if (info.wrap_may_be_pending && cursor.x == info.window.right)
+    cursor = {info.window.left, cursor.y + 1};
+  const Found found =
+      FindLine(edit, info)
+          .value_or(Found{cursor, false, static_cast<std::size_t>(cursor.x - info.window.left)});
   window_ = info.window;
   return DrawFrom(edit, found);
 }
@@ -401,11 +402,10 @@ bool Later(Coord a, Coord b) { return a.y != b.y ? a.y > b.y : a.x > b.x; }
 //
 // The column the cursor is now in tells the kinds apart in most cases; where a pending wrap is
 // reported after a re-wrap, the cursor may stand past the last column, at the start of the next
-// row. Where both
-// kinds fit with the line in different places, the screen's word on the terminal decides, or
-// what an earlier resize has shown; failing both, the place further down is taken: the rows
-// above the line's start may hold the area line and anything else written before, and are never
-// erased, at the cost of leaving a stale row of the line above it.
+// row. Where both kinds fit with the line in different places, the screen's word on the
+// terminal decides, or what an earlier resize has shown; failing both, the place further down
+// is taken: the rows above the line's start may hold the area line and anything else written
+// before, and are never erased, at the cost of leaving a stale row of the line above it.
 std::optional<Device::Found> Device::FindLine(const Editing& edit, const ScreenInfo& info) {
   const int old_width = window_.Width();
   const int width = info.window.Width();
@@ -419,7 +419,11 @@ std::optional<Device::Found> Device::FindLine(const Editing& edit, const ScreenI
   const int cursor = p + c - a;
   const Coord wrapped_first{a % width, a / width};
   const Outcome outcomes[] = {
-      {false, row, std::min(column, width - 1), {std::min(a, width - 1), 0}, std::min(a, width - 1)},
+      {false,
+       row,
+       std::min(column, width - 1),
+       {std::min(a, width - 1), 0},
+       std::min(a, width - 1)},
       {true, cursor / width, cursor % width, {p % width, p / width}, p},
       {true, row * ((old_width + width - 1) / width) + column / width, column % width,
        wrapped_first, a},
@@ -429,7 +433,8 @@ std::optional<Device::Found> Device::FindLine(const Editing& edit, const ScreenI
   std::optional<Found> found[2];  // kept, rewrapped: the furthest down of each kind
   const auto consider = [&](const Outcome& outcome, int first_row) {
     const Found place{{info.window.left + outcome.first.x, first_row + outcome.first.y},
-                      outcome.rewrapped, static_cast<std::size_t>(outcome.offset)};
+                      outcome.rewrapped,
+                      static_cast<std::size_t>(outcome.offset)};
     std::optional<Found>& slot = found[outcome.rewrapped ? 1 : 0];
     if (!slot || Later(place.first, slot->first)) slot = place;
   };

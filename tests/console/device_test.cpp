@@ -291,7 +291,7 @@ struct ResizeCase {
   const char* name;
   int width;  // of the window the line is typed in, 10 rows high
   std::vector<Key> typed;
-  int lefts;  // moves left after typing, before the first resize
+  int lefts;                               // moves left after typing, before the first resize
   std::vector<std::pair<int, int>> sizes;  // width, height
   bool told = true;                        // a screen that re-wraps says so
   // Home after the last resize. Where the line's start is above the top, the line is drawn whole
@@ -458,7 +458,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // --- Wide characters -------------------------------------------------------------------------
-
 
 TEST_F(DeviceTest, WideCharacterThatDoesNotFitInTheLastColumnStartsTheNextRow) {
   Bind({5, 0});

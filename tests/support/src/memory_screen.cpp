@@ -100,13 +100,14 @@ void MemoryScreen::RewrapRows(int width, int height) {
       const int cells = glyph.cell.glyph.Width();
       if (cells > width) continue;
       if (at % width + cells > width) at += width - at % width;
-      if (cursor && !cursor_at && *cursor <= glyph.offset) cursor_at = at - (glyph.offset - *cursor);
+      if (cursor && !cursor_at && *cursor <= glyph.offset)
+        cursor_at = at - (glyph.offset - *cursor);
       place(at);
       Line& row = laid[start + static_cast<std::size_t>(at / width)];
       row.cells[static_cast<std::size_t>(at % width)] = glyph.cell;
       if (cells == 2) {
         row.cells[static_cast<std::size_t>(at % width + 1)] = {glyph.cell.glyph,
-                                                                glyph.cell.attribute, true};
+                                                               glyph.cell.attribute, true};
       }
       row.used = at % width + cells;
       at += cells;
@@ -133,7 +134,8 @@ void MemoryScreen::RewrapRows(int width, int height) {
     first = last + 1;
   }
   // The window shows the last rows, and the cursor's.
-  while (laid.size() < static_cast<std::size_t>(height)) laid.push_back(BlankLine(width, attribute_));
+  while (laid.size() < static_cast<std::size_t>(height))
+    laid.push_back(BlankLine(width, attribute_));
   std::size_t top = laid.size() - static_cast<std::size_t>(height);
   if (new_cursor_line < top) {
     top = new_cursor_line;
@@ -212,12 +214,11 @@ std::string MemoryScreen::TextUpTo(std::size_t last, int end) const {
   return text;
 }
 
-std::string MemoryScreen::Text() const {
-  return TextUpTo(lines_.size(), 0);
-}
+std::string MemoryScreen::Text() const { return TextUpTo(lines_.size(), 0); }
 
 std::string MemoryScreen::TextBeforeCursor(bool with_its_cell) const {
-  return TextUpTo(static_cast<std::size_t>(above_ + cursor_.y), cursor_.x + (with_its_cell ? 1 : 0));
+  return TextUpTo(static_cast<std::size_t>(above_ + cursor_.y),
+                  cursor_.x + (with_its_cell ? 1 : 0));
 }
 
 void MemoryScreen::BreakWide(Coord cell) {
@@ -315,7 +316,8 @@ std::error_code MemoryScreen::EraseToEnd(const Window& window, Coord cell, Attri
   if (rewrap_ && cell.x == 0 && first > 0) lines_[first - 1].wrapped = false;
   for (Coord at = cell; at.y < height_; at = {0, at.y + 1}) {
     Line& line = lines_[static_cast<std::size_t>(above_ + at.y)];
-    for (int x = at.x; x < width_; ++x) line.cells[static_cast<std::size_t>(x)] = {Glyph(' '), fill};
+    for (int x = at.x; x < width_; ++x)
+      line.cells[static_cast<std::size_t>(x)] = {Glyph(' '), fill};
     line.used = std::min(line.used, at.x);
     if (at.y > cell.y) line.wrapped = false;
   }

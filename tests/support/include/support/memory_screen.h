@@ -51,8 +51,9 @@ class MemoryScreen final : public Screen {
   // starting the next row; the cursor goes with the cell it stood on, or to just after the
   // paragraph's last cell where it stood past it, and then one past the last column where the
   // paragraph now fills its last row.
-  // An erase from a row's first column parts the row from the one above. Rows below the cursor with nothing in them go first when the window gets lower; the window
-  // shows the last rows, and pulls rows back from above the top when there are fewer.
+  // An erase from a row's first column parts the row from the one above. Rows below the cursor with
+  // nothing in them go first when the window gets lower; the window shows the last rows, and pulls
+  // rows back from above the top when there are fewer.
   void Rewrap(bool on) { rewrap_ = on; }
   // What GetInfo says of re-wrapping; none by default.
   void ReportRewrapping(std::optional<bool> rewraps) { report_rewrap_ = rewraps; }
@@ -133,9 +134,9 @@ class MemoryScreen final : public Screen {
   int width_;
   int height_;
   Attribute attribute_;
-  std::vector<Line> lines_;  // those scrolled off the top, then the window's
-  int above_ = 0;            // lines scrolled off the top
-  Coord cursor_;             // x may be one past the last column: a wrap is pending
+  std::vector<Line> lines_;              // those scrolled off the top, then the window's
+  int above_ = 0;                        // lines scrolled off the top
+  Coord cursor_;                         // x may be one past the last column: a wrap is pending
   std::optional<int> wrap_pending_row_;  // its last column was just drawn on
   bool rewrap_ = false;
   std::optional<bool> report_rewrap_;
