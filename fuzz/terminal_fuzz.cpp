@@ -17,8 +17,10 @@
 // terminal adds the CR), and backspace, space, backspace taking back a character echoed on the
 // line. Always: a call fails exactly when a system call failed in a way that must be reported
 // (a write that takes nothing fails after three more tries, each after a 1 ms pause; a hang-up is
-// no failure); between calls the terminal has its own modes unless it hung up; and a line read
-// is nothing but text.
+// no failure, an EIO from the terminal is one only when the terminal says it has not hung up,
+// and a read failing while a write awaits the cursor report is the next line read's to
+// report); between calls the terminal has its own modes unless it hung up; and a line read is
+// nothing but text.
 //
 // Every character counts as one cell.
 #include <algorithm>
@@ -526,7 +528,9 @@ class FuzzSys final : public console::posix::Sys {
 
   bool HungUp(int) override {
     if (!hung_up_ && !eio_settled_ && (input_.Empty() || (input_.Byte() & 1) != 0)) HangUp(0);
+    if (hung_up_ && unexplained_write_) write_failed_ = false;  // the write it explains
     eio_settled_ = false;
+    unexplained_write_ = false;
     return hung_up_;
   }
   bool InForeground(int) override { return true; }
@@ -582,16 +586,18 @@ class FuzzSys final : public console::posix::Sys {
     return static_cast<ssize_t>(n);
   }
 
-  // A read that finds the terminal gone: a write that failed just before is explained by it.
+  // A read that finds the terminal gone.
   ssize_t HangUp(ssize_t result) {
     hung_up_ = true;
-    write_failed_ = false;
     return result;
   }
-  // A failed write is the caller's to report, unless the terminal turns out to have hung up.
+  // A failed write is the caller's to report, unless the terminal, asked right after, says it
+  // has hung up.
   void WriteFailed() {
     checker_.Abandon();
-    if (!hung_up_) write_failed_ = true;
+    if (hung_up_) return;
+    write_failed_ = true;
+    unexplained_write_ = true;
   }
 
   // The window takes a new size, and the process is told as the kernel tells it.
@@ -612,7 +618,8 @@ class FuzzSys final : public console::posix::Sys {
   bool size_fails_ = false;
   bool read_failed_ = false;
   bool write_failed_ = false;
-  bool eio_settled_ = false;  // the EIO just read is known to be no hang-up
+  bool eio_settled_ = false;       // the EIO just read is known to be no hang-up
+  bool unexplained_write_ = false;  // a write failed, and the terminal is yet to be asked why
   bool hung_up_ = false;
   int stalls_ = 0;
   bool pause_due_ = false;

@@ -43,7 +43,11 @@ class RealSys final : public Sys {
     pollfd entry{fd, POLLIN, 0};
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLHUP) != 0;
   }
-  bool InForeground(int fd) override { return ::tcgetpgrp(fd) == ::getpgrp(); }
+  bool InForeground(int fd) override {
+    // A terminal that is not the process's controlling one has no foreground to be outside of.
+    const pid_t group = ::tcgetpgrp(fd);
+    return group < 0 || group == ::getpgrp();
+  }
   int GetAttributes(int fd, termios& attributes) override { return ::tcgetattr(fd, &attributes); }
   int SetAttributes(int fd, int when, const termios& attributes) override {
     return ::tcsetattr(fd, when, &attributes);

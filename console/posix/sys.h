@@ -25,8 +25,8 @@ class Sys {
   // Whether the terminal on `fd` has hung up (poll(2) reports POLLHUP): reads then find the end of
   // input or fail with EIO, and writes fail with EIO. Either failure alone may be something else.
   virtual bool HungUp(int fd) = 0;
-  // Whether the process's group is the terminal's foreground group: only that one reads what the
-  // terminal sends.
+  // Whether the process's group is the terminal's foreground group (or the terminal is not the
+  // process's controlling one): only the foreground reads what the terminal sends.
   virtual bool InForeground(int fd) = 0;
   virtual int GetAttributes(int fd, termios& attributes) = 0;
   virtual int SetAttributes(int fd, int when, const termios& attributes) = 0;

@@ -81,8 +81,12 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
   // queued for the editor.
   if (std::error_code error = tty_.TakePendingInput()) return WithoutAnswer(error);
   // A whole line typed ahead: the answer would come after keys that are the next reader's. The
-  // cursor is where this backend put it, when it knows.
-  if (tty_.Decoder().HoldsLineEnd() && terminal_cursor_) return {};
+  // cursor is where this backend put it, when it knows; a terminal never heard from yet gets
+  // plain text, which needs no cursor.
+  if (tty_.Decoder().HoldsLineEnd()) {
+    if (!answered_) reports_cursor_ = false;
+    if (!answered_ || terminal_cursor_) return {};
+  }
   (void)tty_.Decoder().TakeCursorReport();
   tty_.Append(vt::kReportCursor);
   const auto deadline = tty_.System().Now() + options_.report_timeout;
@@ -93,11 +97,12 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
     if (std::optional<CursorReport> report = tty_.Decoder().TakeCursorReport()) {
       // A late answer to an earlier query may come first: of the reports that came together
       // after this query, the last one counts.
-      if (std::error_code error = tty_.TakePendingInput()) return WithoutAnswer(error);
+      if (std::error_code error = tty_.TakePendingInput()) tty_.NoteReadFailure(error);
       if (const std::optional<CursorReport> later = tty_.Decoder().TakeCursorReport()) {
         report = later;
       }
       tty_.AnswerCame();
+      answered_ = true;
       reported = Coord{report->column - 1, report->row - 1};
       return {};
     }
@@ -115,7 +120,8 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
 }
 
 // A read failed while the terminal's answer was awaited. What is being written goes on without
-// it, as plain text from then on, and the failure is the next line read's to report.
+// it, the terminal is not asked again (a console bound from here on writes plain text), and the
+// failure is the next line read's to report.
 std::error_code VtScreen::WithoutAnswer(std::error_code read_failure) {
   tty_.NoteReadFailure(read_failure);
   reports_cursor_ = false;

@@ -61,6 +61,7 @@ class VtScreen final : public Screen {
   Tty& tty_;
   Options options_;
   bool reports_cursor_;
+  bool answered_ = false;  // the terminal has answered a cursor query
   int right_edge_ = 0;
   std::optional<Coord> terminal_cursor_;  // where the terminal's cursor is, when known
   // The row whose last column was just drawn, with the terminal's wrap to the next row pending.

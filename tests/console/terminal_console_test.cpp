@@ -52,6 +52,21 @@ TEST_F(ConsoleTest, KeysTypedAfterEnterStayForTheNextReader) {
   EXPECT_EQ(left, "echo TYPED\r");
 }
 
+// A whole line typed before the program asked the terminal anything: the answer would come
+// after the keys that follow the line, so the terminal is not asked, and gets plain text.
+TEST_F(ConsoleTest, LineTypedAheadLeavesWhatFollowsIt) {
+  sys.input = {"ab\recho TYPED\r"};
+  TerminalConsole& c = Bind();
+  WriteArea();
+  std::string line;
+  ASSERT_FALSE(c.ReadLine(line));
+  EXPECT_EQ(line, "ab");
+  EXPECT_EQ(sys.output, std::string(kArea) + "\nab\n");
+  std::string left;
+  for (const std::string& chunk : sys.input) left += chunk;
+  EXPECT_EQ(left, "echo TYPED\r");
+}
+
 struct ReadFailure {
   const char* name;
   bool foreground;
