@@ -10,17 +10,17 @@
 // to be asked), the area line, its line end and the wait, twice over.
 //
 // Checked on the device: everything written is text, cursor positions inside the window as last
-// read, index on its bottom line with no wrap pending, the cursor query, and text never lands
-// past the right edge; the far corner is sent only to measure a window whose size could not be
-// read, is followed by the query, and the cursor is put straight back where the terminal had
-// reported it. Checked on plain text: nothing but text, a line end as CR LF (LF alone where the
-// terminal adds the CR), and backspace, space, backspace taking back a character echoed on the
-// line. Always: a call fails exactly when a system call failed in a way that must be reported
-// (a write that takes nothing fails after three more tries, each after a 1 ms pause; a hang-up is
-// no failure, an EIO from the terminal is one only when the terminal says it has not hung up,
-// and a read failing while a write awaits the cursor report is the next line read's to
-// report); between calls the terminal has its own modes unless it hung up; and a line read is
-// nothing but text.
+// read, erases to the end of the row or the window, index on its bottom line with no wrap
+// pending, the cursor query, and text past the right edge only by the terminal's own wrap; the
+// far corner is sent only to measure a window whose size could not be read, is followed by the
+// query, and the cursor is put straight back where the terminal had reported it. Checked on
+// plain text: nothing but text, a line end as CR LF (LF alone where the terminal adds the CR),
+// and backspace, space, backspace taking back a character echoed on the line. Always: a call
+// fails exactly when a system call failed in a way that must be reported (a write that takes
+// nothing fails after three more tries, each after a 1 ms pause; a hang-up is no failure, an EIO
+// from the terminal is one only when the terminal says it has not hung up, and a read failing
+// while a write awaits the cursor report is the next line read's to report); between calls the
+// terminal has its own modes unless it hung up; and a line read is nothing but text.
 //
 // Every character counts as one cell.
 #include <algorithm>
@@ -214,8 +214,12 @@ class OutputChecker {
         }
         state_ = State::Text;
         if (byte == 'H') return CursorPosition();
+        if (byte == 'J' || byte == 'K') {
+          fuzz::Require(parameters_.empty(), "an erase is to the end of the row or the window");
+          return NotMeasuring();
+        }
         fuzz::Require(byte == 'n' && parameters_ == "6",
-                      "the only CSI sequences are the cursor position and its query");
+                      "the only CSI sequences are the cursor position, its query and the erases");
         return Query();
       case State::Erasing:
         fuzz::Require(byte == ' ', "a backspace is followed by a space");
@@ -283,14 +287,18 @@ class OutputChecker {
     }
   }
 
-  // One character shown: the cursor moves right, into a pending wrap after the last column.
+  // One character shown: the cursor moves right, into a pending wrap after the last column, from
+  // which the next character goes to the start of the row below by the terminal's own wrap.
   void Shown() {
     NotMeasuring();
     terminal_.Character();
     ++on_line_;
     if (!column_) return;
-    fuzz::Require(columns_ == 0 || *column_ < columns_,
-                  "no character is written past the right edge, where it would wrap");
+    fuzz::Require(columns_ == 0 || *column_ <= columns_, "no character lands past the right edge");
+    if (columns_ != 0 && *column_ == columns_) {
+      column_ = 0;
+      if (row_ && rows_ != 0) row_ = std::min(*row_ + 1, rows_ - 1);
+    }
     ++*column_;
   }
 
