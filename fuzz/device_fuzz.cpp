@@ -10,8 +10,13 @@
 // after each call, reports an error exactly when a screen call failed, leaves written text just
 // before the cursor, and shows a line it has read where it was typed (in the columns where it
 // started, unless a narrower window pushed it left), with the cursor at the start of the next
-// row; a resize draws the line again in the new window, and what it showed in the old one goes.
-// The cell of a cursor in the last column that may have a wrap pending is never written over.
+// row; a resize draws the line again in the new window, and what it showed in the old one goes;
+// a redraw with the cursor where the line left it keeps the line where it is. The cell of a
+// cursor in the last column that may have a wrap pending is never written over.
+//
+// On a screen that re-wraps its rows as tmux does (the third byte of the input says), the text
+// before a line read is still there afterwards, however the rows were laid out again, and the
+// line follows it once.
 //
 // Every character takes one cell here: keys and written text are single bytes.
 #include <algorithm>
@@ -73,6 +78,15 @@ Snapshot AfterResize(const Snapshot& before, int scrolls, int pushed, int width,
   return after;
 }
 
+// Rows left empty count for nothing between the texts of a screen.
+std::string WithoutEmptyParagraphs(std::string text) {
+  for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at)) {
+    text.erase(at, 1);
+  }
+  if (text.starts_with('\n')) text.erase(0, 1);
+  return text;
+}
+
 Window WholeWindow(const MemoryScreen& screen) {
   return {0, 0, screen.Width() - 1, screen.Height() - 1};
 }
@@ -89,6 +103,7 @@ class WatchedScreen final : public Screen {
     drawn_ = background_;
     for (std::string& row : drawn_.rows) row.assign(row.size(), ' ');
     narrowest_ = screen_.Width();
+    erased_from_the_top_ = false;
   }
   bool Failed() const { return failed_; }
   int Depth() const { return depth_; }
@@ -103,6 +118,8 @@ class WatchedScreen final : public Screen {
   int Narrowest() const { return narrowest_; }
   // The window changed size between calls.
   void Resized() { window_ = WholeWindow(screen_); }
+  // The device erased the whole window during the call, to draw the line whole from the top.
+  bool ErasedFromTheTop() const { return erased_from_the_top_; }
 
   std::error_code BeginIo() override {
     fuzz::Require(depth_ == 0, "BeginIo is not nested");
@@ -138,6 +155,21 @@ class WatchedScreen final : public Screen {
     const std::error_code error = Watch(screen_.ScrollUp(window, fill));
     if (!error)
       drawn_ = AfterResize(drawn_, screen_.ScrollCount(), 0, screen_.Width(), screen_.Height());
+    return error;
+  }
+  std::error_code EraseToEnd(const Window& window, Coord cell, Attribute fill) override {
+    InIo("EraseToEnd");
+    fuzz::Require(window == window_, "the device erases in the whole window");
+    Inside(cell, "an erase starts in a cell of the window");
+    const std::error_code error = Watch(screen_.EraseToEnd(window, cell, fill));
+    if (cell == Coord{window_.left, window_.top}) erased_from_the_top_ = true;
+    if (!error) {
+      for (Coord at = cell; at.y <= window_.bottom; at = {window_.left, at.y + 1}) {
+        for (; at.x <= window_.right; ++at.x) {
+          drawn_.rows[static_cast<std::size_t>(at.y)][static_cast<std::size_t>(at.x)] = '#';
+        }
+      }
+    }
     return error;
   }
   std::error_code ReadKey(Key& key) override {
@@ -178,12 +210,19 @@ class WatchedScreen final : public Screen {
   Snapshot background_;
   Snapshot drawn_;  // '#' where the device drew, moved along with the screen's rows
   int narrowest_ = 0;
+  bool erased_from_the_top_ = false;
 };
 
 class Harness {
  public:
-  Harness(int width, int height)
-      : memory_(width, height, 0x07), watched_(memory_), device_(watched_) {}
+  // The memory screen keeps its rows' columns on a resize, or re-wraps them as tmux does, and
+  // says which: where the cursor alone would leave the kind of terminal open, the device takes
+  // its word.
+  Harness(int width, int height, bool rewrap)
+      : memory_(width, height, 0x07), watched_(memory_), device_(watched_), rewrap_(rewrap) {
+    memory_.Rewrap(rewrap);
+    memory_.ReportRewrapping(rewrap);
+  }
 
   MemoryScreen& Memory() { return memory_; }
 
@@ -231,6 +270,16 @@ class Harness {
       start_column = 0;
     }
     const bool queue_was_clean = queue_clean_;
+    const int start_width = memory_.Width();
+    // On a re-wrapping screen, the text before the line, when nothing follows the cursor.
+    const bool pending = wrap_reported_ && memory_.Cursor().x == memory_.Width() - 1;
+    const std::string before = memory_.TextBeforeCursor(pending);
+    // The device takes the row a line starts on for the start of a paragraph, as it is after a
+    // line end.
+    std::string before_end = before;
+    before_end.erase(before_end.find_last_not_of(" \n") + 1);
+    const bool clear_after = memory_.Text() == before_end && memory_.CursorRowStartsAParagraph() &&
+                             memory_.Cursor().x == 0;
     std::string line;
     watched_.StartCall();
     const bool ok = Checked(device_.ReadLine(line));
@@ -239,7 +288,13 @@ class Harness {
     queue_clean_ = ok && memory_.Queued() == 0;
     fuzz::Require(line.size() <= console::kMaxLineLength, "a line holds at most its limit");
     const int width = memory_.Width();
-    if (!ok || !traceable || !queue_was_clean || memory_.Height() < 2) return;
+    if (!ok || !traceable || !queue_was_clean) return;
+    if (rewrap_) {
+      // Not yet held to it: windows one column wide at any time of the read.
+      if (clear_after && start_width > 1 && watched_.Narrowest() > 1) CheckRewrapped(before, line);
+      return;
+    }
+    if (memory_.Height() < 2) return;
     // A window narrower than the line's start column holds it from its last column on.
     start_column = std::min(start_column, watched_.Narrowest() - 1);
     // Ended, the line's last row is just above the cursor, and its end where its start column
@@ -265,6 +320,27 @@ class Harness {
   }
 
  private:
+  // However the rows were re-wrapped meanwhile, the text before the line is still there, and
+  // the line follows it once, on the row it started on or the next, with nothing after it. Only
+  // a line drawn whole again from the top row (the cursor taken to its part above the top, or a
+  // line of kept rows pushed there) may leave a copy of its start above the window.
+  void CheckRewrapped(std::string before, std::string line) const {
+    const std::string text = WithoutEmptyParagraphs(memory_.Text());
+    // Blanks before the cursor are no text, but the line starts after them.
+    const std::size_t blanks = before.size() - (before.find_last_not_of(' ') + 1);
+    before.resize(before.size() - blanks);
+    before = WithoutEmptyParagraphs(before);
+    if (before.ends_with('\n')) before.pop_back();
+    fuzz::Require(text.starts_with(before), "the text before the line is never touched");
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::string rest = text.substr(before.size());
+    if (rest.starts_with('\n')) rest.erase(0, 1);
+    rest.erase(0, std::min(blanks, rest.find_first_not_of(' ')));
+    fuzz::Require(rest.ends_with(line), "the line read is the text shown after it");
+    fuzz::Require(rest.size() == line.size() || watched_.ErasedFromTheTop(),
+                  "the line is shown once");
+  }
+
   bool Checked(std::error_code error) {
     fuzz::Require(watched_.Depth() == 0 && memory_.IoDepth() == 0,
                   "every call ends with the screen's I/O ended");
@@ -317,6 +393,7 @@ class Harness {
   MemoryScreen memory_;
   WatchedScreen watched_;
   Device device_;
+  bool rewrap_;
   bool queue_clean_ = true;
   bool wrap_reported_ = false;
 };
@@ -340,8 +417,9 @@ bool QueueKeys(fuzz::Input& input, MemoryScreen& screen) {
     if (choice < std::size(kKeys)) {
       const KeyCode code = kKeys[choice];
       screen.QueueKey({code, {}});
+      // A redraw with the cursor where the line left it draws the line in place.
+      redrawn = redrawn || (code == KeyCode::Redraw && moved);
       moved = false;
-      redrawn = redrawn || code == KeyCode::Redraw;
       if (code == KeyCode::Enter || code == KeyCode::EndOfInput) return !redrawn;
     } else if (choice == 10) {
       // The window takes a new size (maybe its old one) while the line is read. The device
@@ -370,7 +448,8 @@ bool QueueKeys(fuzz::Input& input, MemoryScreen& screen) {
 void Run(fuzz::Input& input) {
   const int width = input.Range(1, kMaxWidth);
   const int height = input.Range(1, kMaxHeight);
-  Harness harness(width, height);
+  const bool rewrap = (input.Byte() & 1) != 0;
+  Harness harness(width, height, rewrap);
   MemoryScreen& screen = harness.Memory();
   screen.PlaceCursor({input.Range(0, width - 1), input.Range(0, height - 1)});
   if (!harness.Bind()) return;
@@ -389,7 +468,7 @@ void Run(fuzz::Input& input) {
         harness.ReadLine(QueueKeys(input, screen));
         break;
       case 6: {
-        const auto operation = static_cast<MemoryScreen::Operation>(input.Byte() % 7);
+        const auto operation = static_cast<MemoryScreen::Operation>(input.Byte() % 8);
         screen.FailOn(operation, std::errc::io_error, input.Range(1, 16));
         break;
       }

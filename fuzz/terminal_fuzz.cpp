@@ -10,17 +10,17 @@
 // to be asked), the area line, its line end and the wait, twice over.
 //
 // Checked on the device: everything written is text, cursor positions inside the window as last
-// read, index on its bottom line with no wrap pending, the cursor query, and text never lands
-// past the right edge; the far corner is sent only to measure a window whose size could not be
-// read, is followed by the query, and the cursor is put straight back where the terminal had
-// reported it. Checked on plain text: nothing but text, a line end as CR LF (LF alone where the
-// terminal adds the CR), and backspace, space, backspace taking back a character echoed on the
-// line. Always: a call fails exactly when a system call failed in a way that must be reported
-// (a write that takes nothing fails after three more tries, each after a 1 ms pause; a hang-up is
-// no failure, an EIO from the terminal is one only when the terminal says it has not hung up,
-// and a read failing while a write awaits the cursor report is the next line read's to
-// report); between calls the terminal has its own modes unless it hung up; and a line read is
-// nothing but text.
+// read, erases to the end of the row or the window, index on its bottom line with no wrap
+// pending, the cursor query, and text past the right edge only by the terminal's own wrap; the
+// far corner is sent only to measure a window whose size could not be read, is followed by the
+// query, and the cursor is put straight back where the terminal had reported it. Checked on
+// plain text: nothing but text, a line end as CR LF (LF alone where the terminal adds the CR),
+// and backspace, space, backspace taking back a character echoed on the line. Always: a call
+// fails exactly when a system call failed in a way that must be reported (a write that takes
+// nothing fails after three more tries, each after a 1 ms pause; a hang-up is no failure, an EIO
+// from the terminal is one only when the terminal says it has not hung up, and a read failing
+// while a write awaits the cursor report is the next line read's to report); between calls the
+// terminal has its own modes unless it hung up; and a line read is nothing but text.
 //
 // Every character counts as one cell.
 #include <algorithm>

@@ -174,8 +174,12 @@ class OutputChecker {
         }
         state_ = State::Text;
         if (byte == 'H') return CursorPosition();
+        if (byte == 'J' || byte == 'K') {
+          Require(parameters_.empty(), "an erase is to the end of the row or the window");
+          return NotMeasuring();
+        }
         Require(byte == 'n' && parameters_ == "6",
-                "the only CSI sequences are the cursor position and its query");
+                "the only CSI sequences are the cursor position, its query and the erases");
         return Query();
       case State::Erasing:
         Require(byte == ' ', "a backspace is followed by a space");
@@ -243,14 +247,18 @@ class OutputChecker {
     }
   }
 
-  // One character shown: the cursor moves right, into a pending wrap after the last column.
+  // One character shown: the cursor moves right, into a pending wrap after the last column, from
+  // which the next character goes to the start of the row below by the terminal's own wrap.
   void Shown() {
     NotMeasuring();
     terminal_.Character();
     ++on_line_;
     if (!column_) return;
-    Require(columns_ == 0 || *column_ < columns_,
-            "no character is written past the right edge, where it would wrap");
+    Require(columns_ == 0 || *column_ <= columns_, "no character lands past the right edge");
+    if (columns_ != 0 && *column_ == columns_) {
+      column_ = 0;
+      if (row_ && rows_ != 0) row_ = std::min(*row_ + 1, rows_ - 1);
+    }
     ++*column_;
   }
 

@@ -23,6 +23,14 @@ bool InterpretsNothing() {
   return name == nullptr || *name == '\0' || std::string_view(name) == "dumb";
 }
 
+// The terminal multiplexers, which re-wrap their rows on a resize, name themselves in TERM:
+// "screen", "tmux" and their variants ("screen-256color", "tmux-256color", "screen.xterm").
+bool RewrapsRows() {
+  const char* name = std::getenv("TERM");
+  const std::string_view term = name != nullptr ? name : "";
+  return term.starts_with("screen") || term.starts_with("tmux");
+}
+
 // With the signal handlers that restore the terminal for as long as it is bound.
 class BoundTerminal final : public TerminalConsole {
  public:
@@ -44,6 +52,7 @@ std::error_code Bind(std::unique_ptr<Console>& bound) {
   if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
     VtScreen::Options options;
     options.query_cursor = !InterpretsNothing();
+    options.rewraps_rows = RewrapsRows();
     auto terminal = std::make_unique<BoundTerminal>(posix::UserKeyOptions(), options);
     if (std::error_code error = terminal->Bind()) return error;
     bound = std::move(terminal);

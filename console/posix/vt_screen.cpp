@@ -21,6 +21,10 @@ std::string CursorPosition(Coord cell) {
 constexpr std::string_view kIndex =
     "\x1b"
     "D";
+// ED 0, erase in display: blanks from the cursor to the end of the screen.
+constexpr std::string_view kEraseBelow = "\x1b[J";
+// EL 0, erase in line: blanks from the cursor to the end of its row.
+constexpr std::string_view kEraseRight = "\x1b[K";
 // DSR 6, device status report: the terminal answers with "ESC [ row ; column R".
 constexpr std::string_view kReportCursor = "\x1b[6n";
 // A cell past any window's bottom-right corner, for a cursor position that stops in the corner.
@@ -37,9 +41,32 @@ VtScreen::VtScreen(Tty& tty, Options options)
     : tty_(tty), options_(options), reports_cursor_(options.query_cursor) {}
 
 void VtScreen::MoveTo(Coord cell) {
+  Settle();
   if (terminal_cursor_ == cell) return;
   tty_.Append(vt::CursorPosition(cell));
   terminal_cursor_ = cell;
+  wrap_pending_row_.reset();
+}
+
+void VtScreen::Settle() {
+  if (!scroll_left_to_wrap_) return;
+  const int bottom = *scroll_left_to_wrap_;
+  scroll_left_to_wrap_.reset();
+  terminal_cursor_ = Coord{0, bottom};
+  wrap_pending_row_.reset();
+  tty_.Append(vt::CursorPosition(*terminal_cursor_));
+  tty_.Append(vt::kIndex);
+}
+
+void VtScreen::Forget() {
+  Settle();
+  terminal_cursor_.reset();
+  wrap_pending_row_.reset();
+}
+
+std::error_code VtScreen::EndIo() {
+  Forget();  // others may write to the terminal before the next call
+  return tty_.LeaveRaw();
 }
 
 std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
@@ -110,6 +137,7 @@ std::error_code VtScreen::MeasureWindow(Coord cursor, std::optional<Coord>& corn
 }
 
 std::error_code VtScreen::GetInfo(ScreenInfo& info) {
+  Settle();
   if (std::error_code error = tty_.Flush()) return error;
   std::optional<Coord> reported;
   if (reports_cursor_ && !tty_.Gone()) {
@@ -143,13 +171,19 @@ std::error_code VtScreen::GetInfo(ScreenInfo& info) {
   right_edge_ = info.window.right;
   info.attribute = 0;  // the terminal's current rendition, whatever it is; never changed here
   info.wrap_may_be_pending = false;
+  info.rewraps_rows = options_.rewraps_rows ? std::optional<bool>(true) : std::nullopt;
   if (reported) {
-    info.wrap_may_be_pending = reported->x == info.window.right;
+    // xterm and libvterm report a pending wrap in the last column, tmux and GNU screen one past
+    // it; a terminal resized meanwhile may report any column past it.
+    info.wrap_may_be_pending = reported->x >= info.window.right;
     // A report from outside the window (a terminal resized meanwhile, or a stray answer) is
     // brought back inside it, and then is not where the real cursor is.
     info.cursor = {std::clamp(reported->x, info.window.left, info.window.right),
                    std::clamp(reported->y, info.window.top, info.window.bottom)};
     terminal_cursor_ = info.cursor == *reported ? reported : std::nullopt;
+    // A wrap is still pending only where the last column just drawn on holds the cursor.
+    if (!info.wrap_may_be_pending || wrap_pending_row_ != reported->y) wrap_pending_row_.reset();
+    if (wrap_pending_row_) terminal_cursor_.reset();
   } else {
     // Without a report: where this backend last put the cursor or, before it has put it
     // anywhere, the start of the bottom line. That guess is not recorded as the terminal's
@@ -159,17 +193,31 @@ std::error_code VtScreen::GetInfo(ScreenInfo& info) {
   return {};
 }
 
+// The line's rows are drawn with the terminal's own auto-wrap where they can be: a character
+// that goes to the start of the row below one whose last column was just drawn is written with
+// the wrap pending, not after a cursor movement. A terminal that re-wraps its rows on a resize
+// then knows them for one paragraph, and keeps the cursor on its character; a row reached by a
+// cursor movement would be a hard line of its own.
 std::error_code VtScreen::PutGlyph(Coord cell, Glyph glyph, Attribute) {
-  MoveTo(cell);
+  const bool wraps_on = wrap_pending_row_ && cell.x == 0 && cell.y == *wrap_pending_row_ + 1;
+  if (wraps_on) {
+    scroll_left_to_wrap_.reset();  // made by this character's wrap
+    terminal_cursor_ = cell;
+  } else {
+    MoveTo(cell);
+  }
+  wrap_pending_row_.reset();
   const std::string_view bytes = glyph.View();
   tty_.Append(Unsafe(bytes, tty_.Utf8()) ? "?" : bytes);  // '?' shown instead
   // At the right edge the terminal holds the cursor in a pending wrap: its place is not a cell
-  // the next character should go to, so the next one is positioned explicitly. So it is after a
-  // wide character, which a terminal with older tables of widths may show in one cell.
+  // a character should go to, so the next one goes there by the wrap or is positioned
+  // explicitly. A wide character is always followed by a cursor movement: a terminal with older
+  // tables of widths may show it in one cell.
   if (glyph.Width() == 1 && cell.x < right_edge_) {
     terminal_cursor_ = Coord{cell.x + 1, cell.y};
   } else {
     terminal_cursor_.reset();
+    if (glyph.Width() == 1 && cell.x == right_edge_) wrap_pending_row_ = cell.y;
   }
   return {};
 }
@@ -179,17 +227,40 @@ std::error_code VtScreen::SetCursor(Coord cell) {
   return tty_.Flush();
 }
 
+std::error_code VtScreen::EraseToEnd(const Window& window, Coord cell, Attribute) {
+  MoveTo(cell);
+  if (cell.x != window.left || cell.y != window.top) {
+    tty_.Append(vt::kEraseBelow);
+    return {};
+  }
+  // tmux keeps what a screen cleared from its top-left corner showed in its history: the top row
+  // is erased on its own, so that the old rows leave no copy there.
+  tty_.Append(vt::kEraseRight);
+  if (window.bottom > window.top) {
+    MoveTo({window.left, window.top + 1});
+    tty_.Append(vt::kEraseBelow);
+  }
+  return {};
+}
+
 std::error_code VtScreen::ScrollUp(const Window& window, Attribute) {
+  if (wrap_pending_row_ == window.bottom && !scroll_left_to_wrap_) {
+    // The next character at the start of the bottom row wraps there and scrolls by itself.
+    scroll_left_to_wrap_ = window.bottom;
+    wrap_pending_row_ = window.bottom - 1;
+    return {};
+  }
   MoveTo({window.left, window.bottom});
   tty_.Append(vt::kIndex);
   return {};
 }
 
 std::error_code VtScreen::ReadKey(Key& key) {
+  Settle();
   if (std::error_code error = tty_.ReadKey(key)) return error;
   // After a stop the shell has had the screen meanwhile, and a resize may have moved the cursor
   // with the text: either way the terminal's cursor is no longer known.
-  if (key.code == KeyCode::Redraw || key.code == KeyCode::Resize) terminal_cursor_.reset();
+  if (key.code == KeyCode::Redraw || key.code == KeyCode::Resize) Forget();
   return {};
 }
 

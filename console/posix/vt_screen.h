@@ -23,15 +23,18 @@ class VtScreen final : public Screen {
     // Terminals that report no size, and cannot be measured, get at least this one.
     int default_columns = 80;
     int default_rows = 24;
+    // The terminal is known to re-wrap its rows when its width changes (see ScreenInfo).
+    bool rewraps_rows = false;
   };
 
   VtScreen(Tty& tty, Options options);
 
   std::error_code BeginIo() override { return tty_.EnterRaw(); }
-  std::error_code EndIo() override { return tty_.LeaveRaw(); }
+  std::error_code EndIo() override;
   std::error_code GetInfo(ScreenInfo& info) override;
   std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override;
   std::error_code SetCursor(Coord cell) override;
+  std::error_code EraseToEnd(const Window& window, Coord cell, Attribute fill) override;
   std::error_code ScrollUp(const Window& window, Attribute fill) override;
   std::error_code ReadKey(Key& key) override;
 
@@ -50,6 +53,10 @@ class VtScreen final : public Screen {
   // the bottom-right corner stops in it. The cursor is then put back at `cursor`.
   std::error_code MeasureWindow(Coord cursor, std::optional<Coord>& corner);
   void MoveTo(Coord cell);
+  // Makes the scroll that was left to the next character's auto-wrap, for anything else.
+  void Settle();
+  // Nothing is known of the terminal's cursor any more.
+  void Forget();
 
   Tty& tty_;
   Options options_;
@@ -57,6 +64,11 @@ class VtScreen final : public Screen {
   bool answered_ = false;  // the terminal has answered a cursor query
   int right_edge_ = 0;
   std::optional<Coord> terminal_cursor_;  // where the terminal's cursor is, when known
+  // The row whose last column was just drawn, with the terminal's wrap to the next row pending.
+  std::optional<int> wrap_pending_row_;
+  // The window's bottom row, where a scroll was asked for with a wrap pending on it: the next
+  // character's auto-wrap makes it.
+  std::optional<int> scroll_left_to_wrap_;
 };
 
 }  // namespace console::posix

@@ -2,6 +2,8 @@
 #include "console_screen.h"
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "keys.h"
 
@@ -99,6 +101,21 @@ std::error_code ConsoleScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attri
 
 std::error_code ConsoleScreen::SetCursor(Coord cell) {
   return Check(::SetConsoleCursorPosition(output_, ToCoord(cell)));
+}
+
+std::error_code ConsoleScreen::EraseToEnd(const Window& window, Coord cell, Attribute fill) {
+  // Row by row: the window may be narrower than the buffer, whose rows run on past its edges.
+  const std::string blanks(static_cast<std::size_t>(window.Width()), ' ');
+  const std::vector<WORD> colours(blanks.size(), fill);
+  for (Coord at{cell.x, cell.y}; at.y <= window.bottom; at = {window.left, at.y + 1}) {
+    const auto count = static_cast<DWORD>(window.right - at.x + 1);
+    DWORD written = 0;
+    if (!::WriteConsoleOutputCharacterA(output_, blanks.data(), count, ToCoord(at), &written) ||
+        !::WriteConsoleOutputAttribute(output_, colours.data(), count, ToCoord(at), &written)) {
+      return LastError();
+    }
+  }
+  return {};
 }
 
 std::error_code ConsoleScreen::ScrollUp(const Window& window, Attribute fill) {

@@ -23,6 +23,7 @@ class ConsoleScreen final : public Screen {
   std::error_code GetInfo(ScreenInfo& info) override;
   std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) override;
   std::error_code SetCursor(Coord cell) override;
+  std::error_code EraseToEnd(const Window& window, Coord cell, Attribute fill) override;
   std::error_code ScrollUp(const Window& window, Attribute fill) override;
   // Blocks in ReadConsoleInputW (see there why). A change of the buffer's size is a Resize.
   std::error_code ReadKey(Key& key) override;

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,6 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  return k;
                                }(),
                                "abc", "abc"},
+                      EditCase{"LeftToTheStart",
+                               [] {
+                                 auto k = Typed("a", {K(KeyCode::Left)});
+                                 k.push_back({KeyCode::Char, Glyph('b')});
+                                 return k;
+                               }(),
+                               "ba", "ba"},
                       EditCase{"BackspaceMidLine",
                                Typed("abc", {K(KeyCode::Left), K(KeyCode::Backspace)}), "ac", "ac"},
                       EditCase{"DeleteUnderCursor",
@@ -253,11 +264,200 @@ TEST_F(DeviceTest, RedrawPutsTheLineWhereTheCursorNowIs) {
   EXPECT_EQ(screen.Cursor(), (Coord{5, 2}));
 }
 
-// --- Wide characters -------------------------------------------------------------------------
+// Told to go on without a stop (a SIGCONT sent twice), or back from one that nothing was
+// written in: the cursor is where the line left it, and the line is drawn where it is.
+TEST_F(DeviceTest, RedrawWithTheCursorWhereTheLineLeftItDrawsInPlace) {
+  Bind({2, 0});
+  screen.QueueText("abcdefg");  // wraps: "abcdef" on row 0, "g" on row 1
+  screen.QueueKey(K(KeyCode::Left));
+  screen.QueueKey(K(KeyCode::Redraw));
+  screen.QueueKey(K(KeyCode::Redraw));
+  screen.QueueKey({KeyCode::Char, Glyph('X')});
+  screen.QueueKey(K(KeyCode::Closed));
+  EXPECT_EQ(ReadLine(), "abcdefXg");
+  EXPECT_EQ(screen.Row(0), "  abcdef");
+  EXPECT_EQ(screen.Row(1), "Xg      ");
+  EXPECT_EQ(screen.Row(2), "        ");
+  EXPECT_EQ(screen.Cursor(), (Coord{1, 1}));
+}
 
 Key Wide(std::string_view bytes) { return {KeyCode::Char, Glyph::FromBytes(bytes, 2)}; }
 const std::string kKan = "\xe6\xbc\xa2";  // 漢
 const std::string kJi = "\xe5\xad\x97";   // 字
+
+// --- The window resized while the line is read, on terminals of both kinds -------------------
+
+struct ResizeCase {
+  const char* name;
+  int width;  // of the window the line is typed in, 10 rows high
+  std::vector<Key> typed;
+  int lefts;                               // moves left after typing, before the first resize
+  std::vector<std::pair<int, int>> sizes;  // width, height
+  bool told = true;                        // a screen that re-wraps says so
+  // Home after the last resize. Where the line's start is above the top, the line is drawn whole
+  // from the top row then, and the rows above keep what they held: only the window is checked.
+  bool home_after = false;
+};
+
+struct ResizeRun {
+  ResizeCase c;
+  bool rewraps;
+  friend void PrintTo(const ResizeRun& run, std::ostream* out) {
+    *out << run.c.name << (run.rewraps ? " re-wrapping" : " keeping columns");
+  }
+};
+
+class Resizes : public ::testing::TestWithParam<ResizeRun> {};
+
+std::string Padded(std::string text, int width) {
+  text.resize(static_cast<std::size_t>(width), ' ');
+  return text;
+}
+
+// The rows of a line laid out from the first column at `width`, as MemoryScreen::Row shows
+// them, and the cell after the glyph `mark`, counted along them.
+std::vector<std::string> LaidOut(const std::vector<Glyph>& line, int width, std::size_t mark,
+                                 int& after_mark) {
+  std::vector<std::string> rows{""};
+  int cell = 0;
+  const auto pad = [&] {
+    if (cell % width == 0) return;
+    rows.back().append(static_cast<std::size_t>(width - cell % width), ' ');
+    cell += width - cell % width;
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (cell % width + line[i].Width() > width) pad();
+    if (cell > 0 && cell % width == 0) rows.emplace_back();
+    rows.back().append(line[i].View());
+    cell += line[i].Width();
+    if (i == mark) after_mark = cell;
+  }
+  pad();
+  return rows;
+}
+
+// The area line written before stays as the terminal keeps it (cut at the narrowest width, where
+// the terminal cuts rows), once, and never under the line; the line follows it once, laid out at
+// the window's width, with nothing after it, and the cursor goes on where it was.
+TEST_P(Resizes, LeaveTheLineOnceAfterTheAreaAndEditingGoesOn) {
+  const ResizeCase& c = GetParam().c;
+  const bool rewraps = GetParam().rewraps;
+  MemoryScreen screen(c.width, 10, kAttribute);
+  screen.Rewrap(rewraps);
+  if (rewraps && c.told) screen.ReportRewrapping(true);
+  Device device(screen);
+  screen.PlaceCursor({0, 2});
+  ASSERT_FALSE(device.Bind());
+  const std::string area = " 2.000000000E+02";
+  ASSERT_FALSE(device.Write(area));
+  ASSERT_FALSE(device.WriteLineEnd());
+  std::vector<Glyph> glyphs;
+  for (const Key& key : c.typed) {
+    screen.QueueKey(key);
+    glyphs.push_back(key.glyph);
+  }
+  for (int i = 0; i < c.lefts; ++i) screen.QueueKey(K(KeyCode::Left));
+  int narrowest = c.width;
+  for (const auto& [width, height] : c.sizes) {
+    screen.QueueResize(width, height);
+    narrowest = std::min(narrowest, width);
+  }
+  if (c.home_after) screen.QueueKey(K(KeyCode::Home));
+  screen.QueueKey({KeyCode::Char, Glyph('!')});
+  screen.QueueKey(K(KeyCode::Closed));
+  const std::size_t mark = c.home_after ? 0 : glyphs.size() - static_cast<std::size_t>(c.lefts);
+  glyphs.insert(glyphs.begin() + static_cast<std::ptrdiff_t>(mark), Glyph('!'));
+  std::string expected;
+  for (const Glyph& glyph : glyphs) expected.append(glyph.View());
+  std::string line;
+  ASSERT_FALSE(device.ReadLine(line));
+  EXPECT_EQ(line, expected);
+
+  const int width = screen.Width();
+  const std::vector<std::string> rows = screen.AllRows();
+  std::string shown;
+  for (const std::string& row : rows) shown += "|" + row + "|\n";
+  const std::string area_row =
+      Padded(rewraps ? area : area.substr(0, static_cast<std::size_t>(narrowest)), width);
+  const auto at = std::find(rows.begin(), rows.end(), area_row);
+  ASSERT_NE(at, rows.end()) << "the area line is gone:\n" << shown;
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), area_row), 1) << shown;
+  int after = 0;
+  const std::vector<std::string> line_rows = LaidOut(glyphs, width, mark, after);
+  const std::size_t top = rows.size() - static_cast<std::size_t>(screen.Height());
+  auto next = static_cast<std::size_t>(at - rows.begin()) + 1;
+  if (c.home_after) next = std::max(next, top);
+  const std::size_t line_start = next;
+  for (const std::string& expected_row : line_rows) {
+    ASSERT_LT(next, rows.size()) << shown;
+    EXPECT_EQ(rows[next++], expected_row) << shown;
+  }
+  for (; next < rows.size(); ++next) EXPECT_EQ(rows[next], Padded("", width)) << shown;
+
+  const int line_row = static_cast<int>(line_start) - static_cast<int>(top);
+  EXPECT_EQ(screen.Cursor(), (Coord{after % width, line_row + after / width})) << shown;
+}
+
+std::vector<Key> Text(std::string_view text) { return Typed(text); }
+
+const std::string kLetters = "abcdefghijklmnopqrstuvwxyz";
+const std::string kFifty = kLetters + kLetters.substr(0, 24);
+
+std::vector<ResizeRun> BothKinds(const std::vector<ResizeCase>& cases) {
+  std::vector<ResizeRun> runs;
+  for (const ResizeCase& c : cases) {
+    runs.push_back({c, true});
+    runs.push_back({c, false});
+  }
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, Resizes,
+    ::testing::ValuesIn(BothKinds({
+        // The line of one row is split by a terminal that re-wraps, and cut by one that does not.
+        {"Narrowed", 80, Text(kLetters), 0, {{20, 10}}},
+        {"NarrowedAndWidenedAgain", 80, Text(kLetters.substr(0, 17)), 0,
+         {{40, 10}, {16, 10}, {80, 10}}},
+        {"WidenedOverItsRows", 20, Text(kLetters + "0123456789ABCDEFGHI"), 0, {{30, 10}}},
+        {"LowerAndNarrower", 30, Text(kLetters), 0, {{20, 4}}},
+        {"WithTheCursorInsideTheLine", 40, Text(kFifty), 5, {{25, 10}}},
+        // The cursor's column alone cannot tell the kinds apart here: the screen's word, or
+        // what the first resize showed, does.
+        {"AmbiguousToldByTheScreen", 40, Text(kFifty.substr(0, 46)), 0, {{20, 10}}},
+        {"AmbiguousAfterOneThatShowedIt", 80, Text(kFifty.substr(0, 46)), 0, {{40, 10}, {20, 10}},
+         false},
+        // Typed on past a row's end: the terminal's auto-wrap joined the rows, though the cursor
+        // was moved to the start of the second; without that the kinds would look alike.
+        {"TypedPastARowsEnd", 20, Text(kLetters.substr(0, 25)), 0, {{16, 10}}, false},
+        // Narrowed until the line's first row goes above the top (a re-wrapping terminal keeps
+        // as many rows below the cursor): the line goes on from there, and comes back whole.
+        {"StartPushedAboveTheTop", 80, Text(kLetters + kLetters + kLetters.substr(0, 18)), 0,
+         {{16, 10}}},
+        {"StartPushedAboveTheTopAndBack", 80, Text(kLetters + kLetters + kLetters.substr(0, 18)),
+         0, {{16, 10}, {80, 10}}},
+        {"StartPushedAboveTheTopThenHome", 80, Text(kLetters + kLetters + kLetters.substr(0, 18)),
+         0, {{16, 10}}, true, true},
+        // Past the last column: the line's end fills its row at the new width.
+        {"EndInTheLastColumn", 40, Text(kFifty), 0, {{25, 10}}},
+        // A wide character that ends a row is followed by a cursor movement: that row is a hard
+        // line of its own.
+        {"WideCharacterEndingARow",
+         20,
+         [] {
+           std::vector<Key> keys = Text(kLetters.substr(0, 18));
+           keys.push_back(Wide(kKan));
+           for (const Key& key : Text("abcde")) keys.push_back(key);
+           return keys;
+         }(),
+         0,
+         {{16, 10}}},
+    })),
+    [](const ::testing::TestParamInfo<ResizeRun>& run) {
+      return std::string(run.param.c.name) + (run.param.rewraps ? "Rewrapping" : "KeepingColumns");
+    });
+
+// --- Wide characters -------------------------------------------------------------------------
 
 TEST_F(DeviceTest, WideCharacterThatDoesNotFitInTheLastColumnStartsTheNextRow) {
   Bind({5, 0});

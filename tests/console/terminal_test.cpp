@@ -205,9 +205,54 @@ TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
   ASSERT_FALSE(t.PutGlyph({8, 4}, Glyph('a'), 0));
   ASSERT_FALSE(t.PutGlyph({9, 4}, Glyph('b'), 0));
   ASSERT_FALSE(t.PutGlyph({79, 4}, Glyph('c'), 0));
+  // The start of the next row by the terminal's own wrap, which a terminal that re-wraps its
+  // rows on a resize knows for a continuation.
   ASSERT_FALSE(t.PutGlyph({0, 5}, Glyph::FromBytes("\xc3\xa9"), 0));
   ASSERT_FALSE(t.SetCursor({1, 5}));
-  EXPECT_EQ(sys.output, "ab\x1b[5;80Hc\x1b[6;1H\xc3\xa9");
+  ASSERT_FALSE(t.PutGlyph({79, 5}, Glyph('d'), 0));
+  ASSERT_FALSE(t.PutGlyph({1, 6}, Glyph('e'), 0));  // not where the wrap goes
+  ASSERT_FALSE(t.PutGlyph({79, 6}, Glyph('f'), 0));
+  ASSERT_FALSE(t.SetCursor({0, 7}));  // a cursor movement ends the wrap
+  EXPECT_EQ(sys.output,
+            "ab\x1b[5;80Hc\xc3\xa9\x1b[6;80Hd\x1b[7;2He\x1b[7;80Hf\x1b[8;1H");
+}
+
+struct WrapCase {
+  const char* name;
+  std::string report;  // of the cursor, on the 80x24 window
+  bool pending;
+  friend void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PendingWrap : public ::testing::TestWithParam<WrapCase> {};
+
+// xterm and libvterm report a pending wrap in the last column; tmux and GNU screen one past it.
+TEST_P(PendingWrap, MayBeWhereverTheCursorIsReportedInOrPastTheLastColumn) {
+  FakeSys sys;
+  sys.answer_cursor = GetParam().report;
+  Terminal terminal(sys, {});
+  ASSERT_FALSE(terminal.screen.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(terminal.screen.GetInfo(info));
+  EXPECT_EQ(info.wrap_may_be_pending, GetParam().pending);
+  EXPECT_EQ(info.cursor.y, 4);
+  EXPECT_LE(info.cursor.x, 79);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, PendingWrap,
+                         ::testing::Values(WrapCase{"BeforeTheLastColumn", "\x1b[5;79R", false},
+                                           WrapCase{"InTheLastColumn", "\x1b[5;80R", true},
+                                           WrapCase{"OnePastIt", "\x1b[5;81R", true}),
+                         support::CaseName<WrapCase>);
+
+// An erase of the whole screen from its top-left corner would put the old rows in tmux's history.
+TEST_F(TerminalTest, EraseIsOneSequenceFromTheCellButNeverAClearedScreen) {
+  VtScreen& t = Make();
+  const console::Window window{0, 0, 79, 23};
+  ASSERT_FALSE(t.EraseToEnd(window, {3, 2}, 0));
+  ASSERT_FALSE(t.EraseToEnd(window, {0, 0}, 0));
+  ASSERT_FALSE(t.SetCursor({0, 0}));
+  EXPECT_EQ(sys.output, "\x1b[3;4H\x1b[J\x1b[1;1H\x1b[K\x1b[2;1H\x1b[J\x1b[1;1H");
 }
 
 TEST_F(TerminalTest, ControlBytesAreNeverSentRaw) {
@@ -226,6 +271,28 @@ TEST_F(TerminalTest, ScrollIsAnIndexOnTheBottomLine) {
   EXPECT_EQ(sys.output,
             "\x1b[24;1H\x1b"
             "D");
+}
+
+// With a wrap pending on the bottom row, the next character at the start of the new bottom row
+// makes the scroll by wrapping there; anything else gets the index.
+TEST_F(TerminalTest, ScrollAfterTheBottomRightCornerIsLeftToTheWrap) {
+  VtScreen& t = Make();
+  const console::Window window{0, 0, 79, 23};
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));
+  sys.output.clear();
+  ASSERT_FALSE(t.PutGlyph({79, 23}, Glyph('a'), 0));
+  ASSERT_FALSE(t.ScrollUp(window, 0));
+  ASSERT_FALSE(t.PutGlyph({0, 23}, Glyph('b'), 0));
+  ASSERT_FALSE(t.PutGlyph({79, 23}, Glyph('c'), 0));
+  ASSERT_FALSE(t.ScrollUp(window, 0));
+  ASSERT_FALSE(t.ScrollUp(window, 0));
+  ASSERT_FALSE(t.SetCursor({5, 23}));
+  EXPECT_EQ(sys.output,
+            "\x1b[24;80Hab\x1b[24;80Hc\x1b[24;1H\x1b"
+            "D\x1b"
+            "D\x1b[24;6H");
 }
 
 TEST_F(TerminalTest, FailedWriteIsReported) {

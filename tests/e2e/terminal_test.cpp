@@ -664,6 +664,27 @@ INSTANTIATE_TEST_SUITE_P(E2eStop, Suspend,
                          ::testing::Values(Stopper{"Signal", ""}, Stopper{"CtrlZ", "\x1a"}),
                          CaseName<Stopper>);
 
+// A SIGCONT with no stop before it (kill -CONT) leaves nothing changed on the screen: the line is
+// drawn where it is, not again beside itself.
+TEST(E2eStop, ContinueWithoutAStopDrawsTheLineInPlace) {
+  PtySession session;
+  ASSERT_TRUE(WaitUntilReading(session));
+  ASSERT_TRUE(session.Type("abc\x1b[D"));
+  ASSERT_TRUE(Shows(session, 1, {"abc"}, {1, 2}));
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t asked = session.CursorReports().size();
+    session.Signal(SIGCONT);
+    // Each resume asks where the cursor is before it draws.
+    ASSERT_TRUE(session.WaitFor([&] { return session.CursorReports().size() > asked; }))
+        << session.Dump();
+  }
+  ASSERT_TRUE(session.Type("X"));
+  EXPECT_TRUE(Shows(session, 1, {"abXc", ""}, {1, 3}));
+  ASSERT_TRUE(session.Type("\r"));
+  ASSERT_TRUE(Ends(session));
+  EXPECT_EQ(session.ExitStatus(), 0) << session.Dump();
+}
+
 // Under tmux new 'shapes' or script -c, the program's group is orphaned and the kernel discards
 // the stop: the line stays in raw mode and editing goes on.
 TEST(E2eStop, CtrlZWhereNoStopCanHappenKeepsEditing) {

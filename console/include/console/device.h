@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,6 +47,7 @@ class Device final : public Console {
   // Reads the cursor, and the window when it has changed size; text written from there never
   // lands on a cell that may hold some.
   [[nodiscard]] std::error_code RefreshCursor();
+  [[nodiscard]] std::error_code TakeCursor(const ScreenInfo& info);
   [[nodiscard]] std::error_code PutAtCursor(Glyph glyph);
   [[nodiscard]] std::error_code LineFeed();
   [[nodiscard]] std::error_code WriteText(std::string_view text);
@@ -61,6 +63,19 @@ class Device final : public Console {
   [[nodiscard]] std::error_code Finish(Editing& edit);
   [[nodiscard]] std::error_code DrawAgain(Editing& edit);
   [[nodiscard]] std::error_code FollowWindow(Editing& edit);
+  [[nodiscard]] std::error_code FollowWindow(Editing& edit, const ScreenInfo& info);
+  // Where the line's first character stands now that the window is `info.window` (a row above
+  // the top where it went there), and whether the terminal re-wrapped the rows to put it there;
+  // none when no way a terminal moves its rows puts the cursor where it is.
+  struct Found {
+    Coord first;
+    bool rewrapped = false;
+    std::size_t offset = 0;  // its cell counted along the paragraph (see anchor_offset_)
+  };
+  std::optional<Found> FindLine(const Editing& edit, const ScreenInfo& info);
+  [[nodiscard]] std::error_code DrawFrom(Editing& edit, Found found);
+  // Draws the whole line again from the top row when the cursor's cell is above it.
+  [[nodiscard]] std::error_code ShowCursor(Editing& edit);
   // Finds the cells of the characters from `from` on; those before it keep theirs.
   void LayOut(Editing& edit, std::size_t from) const;
   bool Fits(const Editing& edit) const;
@@ -72,7 +87,16 @@ class Device final : public Console {
   Window window_;
   Attribute attribute_ = 0;
   Coord cursor_;
-  Coord anchor_;  // the cell of the line's first character while a line is read
+  // The cell of the line's first character while a line is read. It is above the window's top
+  // where a terminal that re-wraps its rows put the line's first rows there: the line goes on in
+  // the window, and what is above is not drawn.
+  Coord anchor_;
+  // The anchor's cell counted from the start of the terminal's paragraph it is in (its row
+  // and the rows a terminal's auto-wrap joined to it above): its column, unless a re-wrap put
+  // the start of that row's text on a row above it.
+  std::size_t anchor_offset_ = 0;
+  // Whether the terminal re-wraps its rows on a resize, once a resize has shown it.
+  std::optional<bool> rewraps_;
 };
 
 }  // namespace console

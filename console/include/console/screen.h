@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -35,9 +36,15 @@ struct ScreenInfo {
   Coord cursor;
   Attribute attribute = 0;
   // The cursor is in the last column of a terminal, which shows it there both when it stands on
-  // that cell and when a character was just drawn there and the wrap to the next row is pending.
-  // The cell may hold text, so text written from here starts on the next row.
+  // that cell and when a character was just drawn there and the wrap to the next row is pending
+  // (some terminals report a pending wrap one column past the last, which is then brought back
+  // into the window). The cell may hold text, so text written from here starts on the next row.
   bool wrap_may_be_pending = false;
+  // Whether the terminal is known to re-wrap its rows when the window's width changes, as the
+  // terminal multiplexers do (a row it wrapped itself is joined to the next one and the whole
+  // laid out again at the new width, with the cursor where its character went), or known to keep
+  // each row's columns; none when that is not known.
+  std::optional<bool> rewraps_rows;
 };
 
 // One character as it is shown on the screen: its bytes in the console's encoding, at most four,
@@ -104,6 +111,9 @@ class Screen {
   // its other half, as terminals do. Where the console's own cursor ends up is unspecified.
   [[nodiscard]] virtual std::error_code PutGlyph(Coord cell, Glyph glyph, Attribute attribute) = 0;
   [[nodiscard]] virtual std::error_code SetCursor(Coord cell) = 0;
+  // Blanks the window from the cell on: the rest of its row and every row below it, in `fill`.
+  [[nodiscard]] virtual std::error_code EraseToEnd(const Window& window, Coord cell,
+                                                   Attribute fill) = 0;
   // Moves the window's lines up by one and fills the freed bottom line with spaces.
   [[nodiscard]] virtual std::error_code ScrollUp(const Window& window, Attribute fill) = 0;
   // Waits for the next key press.
