@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fenv.h>
-#include <limits>
 #include <math.h>
 #include <string_view>
 #include <unistd.h>
@@ -29,13 +28,16 @@ EmergencyRestore emergency_restore = nullptr;
 enum class Detection : unsigned char { Flags, Operands };
 Detection detection = Detection::Flags;
 
-// Whether an overflowing multiply raises the overflow flag. Run with every trap off; the
-// operands pass through volatile so that the product is made here, at run time.
+// Whether an inexact division raises the inexact flag, run with every trap off; the operands
+// pass through volatile so that the quotient is made here, at run time. Inexact, which the
+// program never traps or tests, so that a flag the clearing cannot take back stands in no one's
+// way: qemu's mips64el keeps every flag once raised, whatever feclearexcept does.
 bool UnitKeepsFlags() {
-  volatile float largest = std::numeric_limits<float>::max();
-  volatile float product = largest * largest;
-  (void)product;
-  const bool kept = std::fetestexcept(FE_OVERFLOW) != 0;
+  volatile float one = 1.0f;
+  volatile float three = 3.0f;
+  volatile float third = one / three;
+  (void)third;
+  const bool kept = std::fetestexcept(FE_INEXACT) != 0;
   std::feclearexcept(FE_ALL_EXCEPT);
   return kept;
 }

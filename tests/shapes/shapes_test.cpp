@@ -106,7 +106,9 @@ void UseTheBuildsDeathTestStyle() { GTEST_FLAG_SET(death_test_style, SHAPES_DEAT
   std::exit(area == 0x1234'5678u ? 1 : 0);  // the area is used, whatever it is
 }
 
-constexpr std::uint32_t kSignallingNaN = 0x7FA0'0000u;
+// The target's own: MIPS's legacy encoding (mipsel, mips64el) has the quiet bit the other way
+// round, so 0x7FA00000, a signalling NaN elsewhere, is a quiet one there.
+constexpr std::uint32_t kSignallingNaN = Bits(std::numeric_limits<Single>::signaling_NaN());
 
 TEST_P(ShapesTrap, EndsTheRunWithAReportAndStatus217) {
   UseTheBuildsDeathTestStyle();
