@@ -5,11 +5,15 @@
 # run: that the package's name, changelog and control agree, that its .gz files are compressed as
 # Debian wants, and that the copyright file carries the licence of LICENSE.
 #
-#   check.sh CMAKE CPACK BUILD_DIR WORK_DIR GENERATOR LIBDIR CONFIG SOURCE_DIR
+#   check.sh CMAKE CPACK BUILD_DIR WORK_DIR GENERATOR LIBDIR CONFIG SOURCE_DIR ARCHITECTURE
+#
+# ARCHITECTURE is the Debian architecture the .deb must be for, or "native" for the build
+# machine's. Its Depends must then be the target's own packages: one for the C library when a
+# program or library in it is linked dynamically, none of a cross compiler's.
 #
 # Exits 77, which the test takes as skipped, when a tool that making the package needs is missing.
 set -euo pipefail
-cmake=$1 cpack=$2 build=$3 work=$4 generator=$5 libdir=$6 config=$7 source=$8
+cmake=$1 cpack=$2 build=$3 work=$4 generator=$5 libdir=$6 config=$7 source=$8 expected_arch=$9
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -18,7 +22,7 @@ fail() {
 }
 
 if [ "$generator" = DEB ]; then
-  for tool in dpkg-deb dpkg-shlibdeps file; do
+  for tool in dpkg-deb dpkg-shlibdeps file readelf; do
     if ! command -v "$tool" >/dev/null; then
       echo "skipped: $tool not found (Debian packages: dpkg-dev file)"
       exit 77
@@ -73,6 +77,24 @@ doc=$root/usr/share/doc/$package_name
 
 [ "$name" = "${package_name}_${version}_${architecture}.deb" ] ||
   fail "$name is not named package_version_architecture.deb ($package_name, $version, $architecture)"
+[ "$expected_arch" != native ] || expected_arch=$(dpkg --print-architecture)
+[ "$architecture" = "$expected_arch" ] || fail "made for $architecture, not $expected_arch"
+
+depends=$(dpkg-deb -f "$package" Depends)
+dynamic=
+while IFS= read -r file; do
+  if readelf -d "$file" 2>/dev/null | grep -q '(NEEDED).*\[libc\.so\.'; then
+    dynamic=${file#"$root"}
+  fi
+done < <(find "$root" -type f)
+if [ -n "$dynamic" ]; then
+  grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" ||
+    fail "$dynamic is linked to the C library, and Depends ('$depends') does not name libc6"
+else
+  [ -z "$depends" ] || fail "nothing in it is linked dynamically, yet Depends is '$depends'"
+fi
+! grep -Eq -e '-cross([ ,]|$)' -e ':' <<<"$depends" ||
+  fail "Depends names a cross compiler's package or an architecture: '$depends'"
 
 entry=$(gzip -dc "$doc/changelog.gz" | head -n 1)
 [[ $entry == "$package_name ($version) "* ]] ||
@@ -96,4 +118,4 @@ licence=$(awk '/^License:/ { text = ""; next }
 holder=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
 grep -qxF "Copyright: $holder" "$doc/copyright" ||
   fail "copyright does not name LICENSE's holder: Copyright: $holder"
-echo "$name: changelog, .gz files and copyright as Debian wants them"
+echo "$name: for $architecture, Depends '$depends'; changelog, .gz files and copyright as Debian wants them"
