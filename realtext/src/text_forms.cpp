@@ -140,6 +140,7 @@ struct FastScan {
 constexpr std::uint32_t ReverseBytes(std::uint32_t word) { return __builtin_bswap32(word); }
 constexpr std::uint64_t ReverseBytes(std::uint64_t word) { return __builtin_bswap64(word); }
 static_assert(ReverseBytes(std::uint32_t{0x0102'0304u}) == 0x0403'0201u);
+static_assert(ReverseBytes(std::uint64_t{0x0102'0304'0506'0708u}) == 0x0807'0605'0403'0201u);
 
 template <typename Word>
 void Store(char* out, Word word) {
