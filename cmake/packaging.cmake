@@ -91,19 +91,18 @@ ${realtext_description}
 
 This package holds the headers (C++17 or later), the static library, the
 CMake package and the pkg-config file; both link the shared library.")
-  # A cross build is packaged for its target: Debian's name of the processor, and no
-  # dpkg-shlibdeps, which reads only the build machine's own libraries.
+  # A cross build is packaged for its target: the Debian architecture its toolchain file names,
+  # and Depends from the target's libraries (packaging/cross_shlibdeps.sh stands in for
+  # dpkg-shlibdeps, which would otherwise read the build machine's).
   if(CMAKE_CROSSCOMPILING)
-    set(shapes_debian_architectures x86_64=amd64 aarch64=arm64 s390x=s390x)
-    foreach(pair IN LISTS shapes_debian_architectures)
-      string(REPLACE "=" ";" pair "${pair}")
-      list(GET pair 0 processor)
-      list(GET pair 1 architecture)
-      if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
-        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture})
-      endif()
-    endforeach()
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    if(NOT SHAPES_DEBIAN_ARCHITECTURE OR NOT SHAPES_CROSS_TRIPLET)
+      message(FATAL_ERROR "A cross build's toolchain file names its Debian architecture "
+                          "(SHAPES_DEBIAN_ARCHITECTURE) and triplet (SHAPES_CROSS_TRIPLET)")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SHAPES_DEBIAN_ARCHITECTURE})
+    set(CPACK_SHAPES_CROSS_SHLIBDEPS ${PROJECT_SOURCE_DIR}/packaging/cross_shlibdeps.sh
+        ${SHAPES_DEBIAN_ARCHITECTURE} ${SHAPES_CROSS_TRIPLET})
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cross_debian.cmake)
   endif()
   # CPack strips symbols only; Debian strips the compiler's notes too, as dh_strip does.
   set(CPACK_SHAPES_STRIP ${CMAKE_STRIP})

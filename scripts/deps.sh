@@ -62,7 +62,10 @@ BUILD_PACKAGES=(cmake ninja-build g++)
 # The cross compilers for 64-bit Windows.
 # shellcheck disable=SC2034
 WINDOWS_PACKAGES=(mingw-w64)
-# The cross compilers for Linux on arm64 and on s390x (big-endian), which bring the targets' C
-# libraries, and qemu-user to run their programs.
+# The cross compilers for the Linux targets the tests run on (arm64, s390x, armhf, armel, i386,
+# ppc64el, mips64el, mipsel, riscv64), which bring the targets' C libraries, and qemu-user to run
+# their programs.
 # shellcheck disable=SC2034
-LINUX_CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user)
+LINUX_CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf
+  g++-arm-linux-gnueabi g++-i686-linux-gnu g++-powerpc64le-linux-gnu g++-mips64el-linux-gnuabi64
+  g++-mipsel-linux-gnu g++-riscv64-linux-gnu qemu-user)

@@ -3,9 +3,11 @@
 # Installs what the tests need (when missing), then builds and runs every test: the optimised
 # build, the unit tests of the unoptimised build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the build with clang, the 64-bit Windows build with its tests run
-# under wine, and the Linux builds for arm64 and for big-endian s390x with their tests run under
-# qemu-user; then runs each fuzz target for a while, and checks the layout with clang-format
-# and the sources with clang-tidy. JOBS sets the number of build and test jobs
+# under wine, the Linux builds for arm64, big-endian s390x, armhf, armel, i386, ppc64el,
+# mips64el, mipsel and riscv64 with their tests run under qemu-user (each test given ten minutes
+# at most, so a hang under the emulator fails), and realtext's tests with the 32-bit targets'
+# 128-bit multiply; then runs each fuzz target for a while, and checks the layout with
+# clang-format and the sources with clang-tidy. JOBS sets the number of build and test jobs
 # (default: all cores), FUZZ_SECONDS how long each fuzz target runs (default 20).
 #
 # A failing build or test run does not stop the others; the run ends with a line per build saying
@@ -104,7 +106,8 @@ summary=()
 failed=0
 # The unoptimised build runs the unit tests only: it is there to show that it builds without a
 # warning and that the code does not lean on the optimiser; the optimised builds run the rest.
-for preset in release debug asan clang windows linux-arm64 linux-s390x; do
+for preset in release debug asan clang windows linux-arm64 linux-s390x linux-armhf linux-armel \
+  linux-i386 linux-ppc64el linux-mips64el linux-mipsel linux-riscv64 portable-multiply; do
   echo "== $preset"
   start=$SECONDS
   : >"$log"

@@ -50,6 +50,7 @@
 
 #include "binades.h"
 #include "powers_of_ten.h"
+#include "wide_multiply.h"
 
 namespace realtext::detail {
 
@@ -76,11 +77,6 @@ std::strong_ordering CompareWithMidpoint(std::uint32_t m, int e, int q, std::uin
 // Rounds the exact value of a binary32 bit pattern to ten significant digits, to nearest with
 // an exact tie going to the even digit, touching no floating-point state.
 Decimal RoundToTenDigits(std::uint32_t bits);
-
-// GCC and Clang, the compilers for both targets, have this type on 64-bit targets; it makes
-// the multiply one instruction with a 128-bit result. __extension__ says the non-standard type
-// is meant, which -Wpedantic would otherwise reject.
-__extension__ using Uint128 = unsigned __int128;
 
 inline constexpr std::uint32_t kExponentMask = 0x7F80'0000u;
 inline constexpr std::uint32_t kFractionMask = 0x007F'FFFFu;
@@ -122,10 +118,10 @@ inline Scaled Scale(Binary v) {
   const Binade& binade = kBinades[v.binade];
   const BinadeScale& scale = binade[v.m >= binade[0].threshold ? 1 : 0];
   const std::uint64_t scaled_m = std::uint64_t{v.m} << scale.shift;
-  const Uint128 product = Uint128{scaled_m} * scale.significand;
+  const Product128 product = Multiply(scaled_m, scale.significand);
   return {.exponent = scale.exponent,
-          .high = static_cast<std::uint64_t>(product >> 64),
-          .low = static_cast<std::uint64_t>(product),
+          .high = product.high,
+          .low = product.low,
           .error_bound = scaled_m};
 }
 

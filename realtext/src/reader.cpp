@@ -20,6 +20,7 @@
 
 #include "decimal.h"
 #include "powers_of_ten.h"
+#include "wide_multiply.h"
 
 namespace realtext {
 
@@ -27,6 +28,8 @@ namespace {
 
 using detail::CachedPower;
 using detail::PowerOfTen;
+using detail::Multiply;
+using Product = detail::Product128;
 
 constexpr int kMaxKeptDigits = 19;  // 10^19 - 1 < 2^64
 // Beyond these w * 10^q is out of range whatever its 19 digits: 10^39 is above the largest
@@ -41,18 +44,6 @@ constexpr std::int64_t kExponentCap = 100'000'000'000'000'000;
 constexpr std::uint32_t kSignBit = 0x8000'0000u;
 constexpr std::uint32_t kInfinityBits = 0x7F80'0000u;
 constexpr std::uint32_t kQuietNanBits = 0x7FC0'0000u;
-
-// The 128-bit product of two 64-bit words, behind one function so that a compiler without a
-// 128-bit type can be given another.
-struct Product {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-Product Multiply(std::uint64_t a, std::uint64_t b) {
-  const detail::Uint128 product = detail::Uint128{a} * b;
-  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-}
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 unsigned DigitOf(char c) { return static_cast<unsigned char>(c - '0'); }

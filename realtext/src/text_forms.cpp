@@ -35,7 +35,6 @@ namespace {
 
 using detail::Decimal;
 using detail::ExponentIndex;
-using detail::Uint128;
 
 constexpr std::uint64_t kAsciiZeros = 0x3030'3030'3030'3030u;  // '0' in every byte
 
@@ -148,13 +147,8 @@ struct FastScan {
 // on a little-endian machine; on a big-endian one the word is reversed before the store.
 constexpr std::uint32_t ReverseBytes(std::uint32_t word) { return __builtin_bswap32(word); }
 constexpr std::uint64_t ReverseBytes(std::uint64_t word) { return __builtin_bswap64(word); }
-constexpr Uint128 ReverseBytes(Uint128 word) {
-  return Uint128{ReverseBytes(static_cast<std::uint64_t>(word))} << 64 |
-         ReverseBytes(static_cast<std::uint64_t>(word >> 64));
-}
 static_assert(ReverseBytes(std::uint32_t{0x0102'0304u}) == 0x0403'0201u);
-static_assert(ReverseBytes(Uint128{0x0102'0304'0506'0708u}) == Uint128{0x0807'0605'0403'0201u}
-                                                                   << 64);
+static_assert(ReverseBytes(std::uint64_t{0x0102'0304'0506'0708u}) == 0x0807'0605'0403'0201u);
 
 template <typename Word>
 void Store(char* out, Word word) {
@@ -210,7 +204,7 @@ template <typename Scan>
       Scan::LeadingZeros(digits.SignificantScan(detail::kDigitPairs.d1_marks[digits.leading]));
   const detail::GeneralLayout::Ends& ends = layout.ends[scan];
   Store(start + ends.suffix_at,
-        static_cast<std::uint32_t>((Uint128{rest} * layout.rest_factor) >> 64) | layout.suffix);
+        static_cast<std::uint32_t>(detail::Multiply(rest, layout.rest_factor).high) | layout.suffix);
   return start + ends.length;
 }
 

@@ -102,6 +102,7 @@ void SetUpFloatingPoint(EmergencyRestore restore) {
 
 // SSE and the x87 unit always trap what they are told to, so a raised condition has ended the run.
 void CheckFloatingPoint() {}
+void CheckProduct(float, float, float) {}
 
 void EndProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 

@@ -7,12 +7,17 @@
 # that the development package depends on this very version of the library's.
 #
 #   check.sh CMAKE CPACK BUILD_DIR WORK_DIR GENERATOR LIBDIR CONFIG SOURCE_DIR VERSION SHARED
+#            ARCHITECTURE
 #
-# SHARED is 1 when the build makes a shared realtext beside the static one, else 0. Exits 77,
-# which the test takes as skipped, when a tool that making the package needs is missing.
+# SHARED is 1 when the build makes a shared realtext beside the static one, else 0.
+# ARCHITECTURE is the Debian architecture the .debs must be for, or "native" for the build
+# machine's. Their Depends must then be the target's own packages: one for the C library when a
+# program or library in the package is linked dynamically, none of a cross compiler's, and
+# beside them only this version's librealtext1. Exits 77, which the test takes as skipped, when a
+# tool that making the package needs is missing.
 set -euo pipefail
 cmake=$1 cpack=$2 build=$3 work=$4 generator=$5 libdir=$6 config=$7 source=$8 version=$9
-shared=${10}
+shared=${10} expected_arch=${11}
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -32,7 +37,7 @@ expected() {
 }
 
 if [ "$generator" = DEB ]; then
-  for tool in dpkg-deb dpkg-shlibdeps file; do
+  for tool in dpkg-deb dpkg-shlibdeps file readelf; do
     if ! command -v "$tool" >/dev/null; then
       echo "skipped: $tool not found (Debian packages: dpkg-dev file)"
       exit 77
@@ -103,6 +108,28 @@ for package in "${packages[@]}"; do
   [ "$name" = "${package_name}_${package_version}_${architecture}.deb" ] ||
     fail "$name is not named package_version_architecture.deb ($package_name, $package_version, $architecture)"
   [ "$package_version" = "$version" ] || fail "$name has version $package_version, not $version"
+  [ "$expected_arch" != native ] || expected_arch=$(dpkg --print-architecture)
+  [ "$architecture" = "$expected_arch" ] || fail "$name is made for $architecture, not $expected_arch"
+
+  # The C library is named where something in the package is linked to it; nothing of a cross
+  # compiler's or of another architecture is.
+  depends=$(dpkg-deb -f "$package" Depends)
+  others=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -vxF "librealtext1 (= $version)" |
+    paste -sd, - | sed 's/,/, /g')
+  dynamic=
+  while IFS= read -r file; do
+    if readelf -d "$file" 2>/dev/null | grep -q '(NEEDED).*\[libc\.so\.'; then
+      dynamic=${file#"$root"}
+    fi
+  done < <(find "$root" -type f)
+  if [ -n "$dynamic" ]; then
+    grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$others" ||
+      fail "$dynamic is linked to the C library, and $name's Depends ('$depends') does not name libc6"
+  else
+    [ -z "$others" ] || fail "nothing in $name is linked dynamically, yet it depends on '$others'"
+  fi
+  ! grep -Eq -e '-cross([ ,]|$)' -e ':' <<<"$depends" ||
+    fail "$name's Depends names a cross compiler's package or an architecture: '$depends'"
 
   # The packages are built from one source, whose name heads the changelog.
   entry=$(gzip -dc "$doc/changelog.gz" | head -n 1)
@@ -130,7 +157,6 @@ for package in "${packages[@]}"; do
 
   # The -dev package's .so link is of this very library; a shared library says which package
   # a program linked against it needs (shlibs), and activates ldconfig's trigger.
-  depends=$(dpkg-deb -f "$package" Depends)
   case $package_name in
     *-dev)
       if [ "$shared" = 1 ]; then
@@ -151,5 +177,5 @@ for package in "${packages[@]}"; do
       fi
       ;;
   esac
-  echo "$name: changelog, .gz files, copyright and relations as Debian wants them"
+  echo "$name: for $architecture, Depends '$depends'; changelog, .gz files, copyright and relations as Debian wants them"
 done

@@ -42,11 +42,23 @@ struct Mismatch {
 // both separators, through the overloads taking the bits and those taking the value. The
 // value ones are what the program calls, and passing a signalling NaN by value must not
 // quieten it through an arithmetic instruction either.
+//
+// The value overloads are called from functions of their own that make the value from the bits
+// right where it is passed. Kept as a float in Compare, it would be copied on the x87 unit (the
+// i386 build) through its registers, whose load quietens a signalling NaN and raises invalid,
+// which is the test's doing, not the text forms'.
+[[gnu::noinline]] std::string StrRealOfValue(std::uint32_t bits) {
+  return realtext::str_real(std::bit_cast<realtext::Single>(bits));
+}
+
+[[gnu::noinline]] std::string FloatToStrOfValue(std::uint32_t bits, char separator) {
+  return realtext::FloatToStr(std::bit_cast<realtext::Single>(bits), {separator});
+}
+
 void Compare(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
   const std::string default_form = reference::ReferenceDefault(bits);
   const std::string general_point = reference::GeneralFromDefault(default_form, '.');
   const std::string general_comma = reference::GeneralFromDefault(default_form, ',');
-  const realtext::Single value = std::bit_cast<realtext::Single>(bits);
   const struct {
     const char* form;
     std::string ours;
@@ -55,9 +67,9 @@ void Compare(std::uint32_t bits, std::vector<Mismatch>& mismatches) {
       {"str_real_bits", realtext::str_real_bits(bits), default_form},
       {"FloatToStr_bits '.'", realtext::FloatToStr_bits(bits, {'.'}), general_point},
       {"FloatToStr_bits ','", realtext::FloatToStr_bits(bits, {','}), general_comma},
-      {"str_real", realtext::str_real(value), default_form},
-      {"FloatToStr '.'", realtext::FloatToStr(value, {'.'}), general_point},
-      {"FloatToStr ','", realtext::FloatToStr(value, {','}), general_comma},
+      {"str_real", StrRealOfValue(bits), default_form},
+      {"FloatToStr '.'", FloatToStrOfValue(bits, '.'), general_point},
+      {"FloatToStr ','", FloatToStrOfValue(bits, ','), general_comma},
   };
   for (const auto& text : texts) {
     if (text.ours != text.reference) {

@@ -31,7 +31,7 @@ struct Through {
 
 Through Rectangle(Single a, Single b) { return Through(TRectangle::Create(a, b)); }
 
-std::uint32_t Bits(Single value) { return std::bit_cast<std::uint32_t>(value); }
+constexpr std::uint32_t Bits(Single value) { return std::bit_cast<std::uint32_t>(value); }
 
 struct AreaCase {
   Single side_a;
@@ -79,9 +79,11 @@ TEST_F(Shapes, PrintUsesTheCapturedSeparator) {
   EXPECT_EQ(Rectangle(10.0f, 20.0f).shape.Print(), "Rectangle: 10 20");
 }
 
+// The sides as bit patterns, up to Create: a copy of a signalling NaN through the x87 unit (the
+// i386 build) would quieten it, and raise invalid before the program's own operations.
 struct TrapCase {
-  Single side_a;
-  Single side_b;
+  std::uint32_t side_a;
+  std::uint32_t side_b;
   const char* report;
 };
 
@@ -91,18 +93,22 @@ class ShapesTrap : public ::testing::TestWithParam<TrapCase> {};
 // and the child is forked only ("fast"). The build says which (tests/CMakeLists.txt).
 void UseTheBuildsDeathTestStyle() { GTEST_FLAG_SET(death_test_style, SHAPES_DEATH_TEST_STYLE); }
 
-// As the program does it: the product, then the check that stands in for the traps where the
-// unit has none. The values pass through volatile so the compiler cannot fold the product away.
-[[noreturn]] void AreaThenExit(Single a, Single b) {
+// As the program does it: the product, then the check of the flags, which ends the run where the
+// unit accepted the traps and did not take them. The sides pass through volatile so the compiler
+// cannot fold the product away.
+[[noreturn]] void AreaThenExit(std::uint32_t a, std::uint32_t b) {
   runtime::SetUpFloatingPoint();
-  volatile Single side_a = a;
-  volatile Single side_b = b;
-  const Through r = Rectangle(side_a, side_b);
-  volatile Single area = r.shape.GetArea();
-  (void)area;
+  volatile std::uint32_t side_a = a;
+  volatile std::uint32_t side_b = b;
+  const Through r = Rectangle(std::bit_cast<Single>(side_a), std::bit_cast<Single>(side_b));
+  const std::uint32_t area = Bits(r.shape.GetArea());
   runtime::CheckFloatingPoint();
-  std::exit(0);
+  std::exit(area == 0x1234'5678u ? 1 : 0);  // the area is used, whatever it is
 }
+
+// The target's own: MIPS's legacy encoding (mipsel, mips64el) has the quiet bit the other way
+// round, so 0x7FA00000, a signalling NaN elsewhere, is a quiet one there.
+constexpr std::uint32_t kSignallingNaN = Bits(std::numeric_limits<Single>::signaling_NaN());
 
 TEST_P(ShapesTrap, EndsTheRunWithAReportAndStatus217) {
   UseTheBuildsDeathTestStyle();
@@ -113,18 +119,26 @@ TEST_P(ShapesTrap, EndsTheRunWithAReportAndStatus217) {
 INSTANTIATE_TEST_SUITE_P(
     Products, ShapesTrap,
     ::testing::Values(
-        TrapCase{3e38f, 10.0f, "shapes: unhandled error: floating-point overflow"},
-        TrapCase{-3e38f, 10.0f, "shapes: unhandled error: floating-point overflow"},
-        TrapCase{kInf, 0.0f, "shapes: unhandled error: invalid floating-point operation"},
-        TrapCase{0.0f, -kInf, "shapes: unhandled error: invalid floating-point operation"}));
+        TrapCase{Bits(3e38f), Bits(10.0f), "shapes: unhandled error: floating-point overflow"},
+        TrapCase{Bits(-3e38f), Bits(10.0f), "shapes: unhandled error: floating-point overflow"},
+        TrapCase{Bits(kInf), Bits(0.0f),
+                 "shapes: unhandled error: invalid floating-point operation"},
+        TrapCase{Bits(0.0f), Bits(-kInf),
+                 "shapes: unhandled error: invalid floating-point operation"},
+        TrapCase{kSignallingNaN, Bits(2.0f),
+                 "shapes: unhandled error: invalid floating-point operation"},
+        TrapCase{Bits(2.0f), kSignallingNaN | 0x8000'0000u,
+                 "shapes: unhandled error: invalid floating-point operation"}));
 
 TEST(ShapesTrap, ProductsThatNeedNoTrapStillExitNormally) {
   // The same death-test route as above, to show it is the product that makes the 217.
   UseTheBuildsDeathTestStyle();
-  EXPECT_EXIT(AreaThenExit(kInf, 3.0f), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(AreaThenExit(kNaN, 3.0f), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(AreaThenExit(Bits(kInf), Bits(3.0f)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(AreaThenExit(Bits(kNaN), Bits(3.0f)), ::testing::ExitedWithCode(0), "");
+  // The largest finite product, rounded once to single: FLT_MAX itself, no overflow.
+  EXPECT_EXIT(AreaThenExit(Bits(0x1p64f), Bits(0x1.fffffep63f)), ::testing::ExitedWithCode(0), "");
   // Underflow and inexact stay quiet, on the check's route as well as the traps'.
-  EXPECT_EXIT(AreaThenExit(0x1p-80f, 0x1p-80f), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(AreaThenExit(Bits(0x1p-80f), Bits(0x1p-80f)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -19,12 +19,18 @@ using EmergencyRestore = void (*)() noexcept;
 // "shapes: unhandled error: <what>" on stderr and ends the process with exit status 217.
 void SetUpFloatingPoint(EmergencyRestore restore = nullptr);
 
-// Where the floating-point unit cannot trap (trap enables are optional on some), ends the run as
-// a trap would have if overflow, division by zero or invalid operation has been raised since
-// SetUpFloatingPoint; where it traps, a raised condition has ended the run already and this does
-// nothing. Called after the program's own floating-point operations, before their results are
+// Ends the run as a trap would have if overflow, division by zero or invalid operation has been
+// raised since SetUpFloatingPoint. Where the unit traps, a raised condition has ended the run
+// already; where it cannot, or accepts the trap settings and never traps, the raised flags end
+// it here. Called after the program's own floating-point operations, before their results are
 // used.
 void CheckFloatingPoint();
+
+// For a unit that keeps no flags either (a floating point done in software): ends the run as a
+// trap would have if `product`, the single-precision product of `a` and `b`, overflowed or was
+// an invalid operation. Elsewhere the trap or the flags tell, and this does nothing. Called
+// right after the multiply, with the product as stored.
+void CheckProduct(float a, float b, float product);
 
 // Writes "shapes: <message>" and the platform's line end to stderr.
 void ReportError(std::string_view message);

@@ -119,13 +119,26 @@ void DropTrailingFractionZeros(Text& text, std::size_t separator_at) {
 // -149 <= e <= 104, so for E <= 9 the scaled value is m * 10^(9 - E) (below 2^24 * 10^54 < 2^204)
 // over 2^-e, and for E >= 10 it is m * 2^e (below 2^128) over 10^(E - 9) (at most 10^29).
 
-// The compilers' 128-bit integers, which -Wpedantic flags unless marked as an extension.
-__extension__ using Uint128 = unsigned __int128;
-
 // A whole number below 2^256, four 64-bit limbs, the lowest first.
 struct Wide {
   std::uint64_t limb[4] = {};
 };
+
+// The wide steps: with the compilers' 128-bit integers where they have them (64-bit targets),
+// in 32-bit halves elsewhere, or everywhere with REALTEXT_PORTABLE_MULTIPLY, the build option
+// that tests the 32-bit targets' way on a 64-bit machine. The factors are m (below 2^24) and
+// 10, so a product of a half and a factor, plus a carry below the factor, stays below 2^64.
+
+// The quotient and remainder of m * 2^e by 10^k, as ScaleDown needs them.
+struct Division {
+  std::uint64_t quotient;  // its low word
+  bool quotient_above_2_64;
+  int twice_remainder_vs_divisor;  // -1 below, 0 equal, 1 above
+};
+
+#if defined(__SIZEOF_INT128__) && !defined(REALTEXT_PORTABLE_MULTIPLY)
+// -Wpedantic flags the type unless it is marked as an extension.
+__extension__ using Uint128 = unsigned __int128;
 
 constexpr Wide TimesSmall(const Wide& a, std::uint64_t factor) {
   Wide product;
@@ -137,6 +150,80 @@ constexpr Wide TimesSmall(const Wide& a, std::uint64_t factor) {
   }
   return product;
 }
+
+Division DivideShifted(std::uint32_t m, int e, const Wide& power) {
+  const Uint128 numerator = static_cast<Uint128>(m) << e;
+  const Uint128 divisor = static_cast<Uint128>(power.limb[1]) << 64 | power.limb[0];
+  const Uint128 quotient = numerator / divisor;
+  const Uint128 remainder = numerator - quotient * divisor;
+  // remainder < divisor < 2^97, so doubling it cannot overflow.
+  const Uint128 twice = remainder << 1;
+  return {static_cast<std::uint64_t>(quotient), (quotient >> 64) != 0,
+          twice < divisor    ? -1
+          : twice == divisor ? 0
+                             : 1};
+}
+#else
+constexpr Wide TimesSmall(const Wide& a, std::uint64_t factor) {
+  constexpr std::uint64_t kHalf = 0xFFFF'FFFFu;
+  if (factor > kHalf) throw std::logic_error("reference factor too large");
+  Wide product;
+  std::uint64_t carry = 0;  // below factor
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t low = (a.limb[i] & kHalf) * factor + carry;
+    const std::uint64_t high = (a.limb[i] >> 32) * factor + (low >> 32);
+    product.limb[i] = high << 32 | (low & kHalf);
+    carry = high >> 32;
+  }
+  return product;
+}
+
+// A number below 2^128 as two words, with what long division by shifting and subtracting
+// takes of it.
+struct Pair {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  friend constexpr bool operator==(const Pair&, const Pair&) = default;
+  friend constexpr bool operator<(const Pair& a, const Pair& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  }
+  constexpr int Width() const {
+    return high != 0 ? 64 + static_cast<int>(std::bit_width(high))
+                     : static_cast<int>(std::bit_width(low));
+  }
+  constexpr Pair ShiftedUp(int by) const {  // 0 <= by < 128, no bit lost
+    if (by == 0) return *this;
+    if (by >= 64) return {low << (by - 64), 0};
+    return {high << by | low >> (64 - by), low << by};
+  }
+  constexpr Pair HalvedDown() const { return {high >> 1, high << 63 | low >> 1}; }
+  constexpr Pair Minus(const Pair& b) const {  // b <= *this
+    return {high - b.high - (low < b.low ? 1 : 0), low - b.low};
+  }
+};
+
+Division DivideShifted(std::uint32_t m, int e, const Wide& power) {
+  Pair remainder = Pair{0, m}.ShiftedUp(e);
+  const Pair divisor{power.limb[1], power.limb[0]};
+  Pair quotient;
+  if (!(remainder < divisor)) {
+    // The divisor lined up under the numerator's top bit, then one quotient bit per place.
+    const int places = remainder.Width() - divisor.Width();
+    Pair shifted = divisor.ShiftedUp(places);
+    for (int place = places; place >= 0; --place, shifted = shifted.HalvedDown()) {
+      quotient = quotient.ShiftedUp(1);
+      if (!(remainder < shifted)) {
+        remainder = remainder.Minus(shifted);
+        quotient.low |= 1;
+      }
+    }
+  }
+  // remainder < divisor < 2^97, so doubling it cannot overflow.
+  const Pair twice = remainder.ShiftedUp(1);
+  return {quotient.low, quotient.high != 0, twice < divisor ? -1 : twice == divisor ? 0 : 1};
+}
+#endif
 
 constexpr int kLargestScale = 54;  // 9 - E for the smallest E, -45
 
@@ -193,17 +280,11 @@ Scaled ScaleUp(std::uint32_t m, int k, int shift) {
 
 // m * 2^e / 10^k for k >= 1, e >= 0, m * 2^e < 2^128.
 Scaled ScaleDown(std::uint32_t m, int e, int k) {
-  const Uint128 numerator = static_cast<Uint128>(m) << e;
-  const Wide& power = kPowers.of_ten[k];
-  const Uint128 divisor = static_cast<Uint128>(power.limb[1]) << 64 | power.limb[0];
-  const Uint128 quotient = numerator / divisor;
-  const Uint128 remainder = numerator - quotient * divisor;
+  const Division division = DivideShifted(m, e, kPowers.of_ten[k]);
   Scaled scaled{};
-  scaled.whole = static_cast<std::uint64_t>(quotient);
-  scaled.above_2_64 = (quotient >> 64) != 0;
-  // remainder < divisor < 2^97, so doubling it cannot overflow.
-  const Uint128 twice = remainder << 1;
-  scaled.fraction_vs_half = twice < divisor ? -1 : twice == divisor ? 0 : 1;
+  scaled.whole = division.quotient;
+  scaled.above_2_64 = division.quotient_above_2_64;
+  scaled.fraction_vs_half = division.twice_remainder_vs_divisor;
   return scaled;
 }
 
