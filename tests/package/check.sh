@@ -114,8 +114,8 @@ for package in "${packages[@]}"; do
   # The C library is named where something in the package is linked to it; nothing of a cross
   # compiler's or of another architecture is.
   depends=$(dpkg-deb -f "$package" Depends)
-  others=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -vxF "librealtext1 (= $version)" |
-    paste -sd, - | sed 's/,/, /g')
+  others=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//' |
+    { grep -vx -e '' -e "librealtext1 (= $version)" || true; } | paste -sd, - | sed 's/,/, /g')
   dynamic=
   while IFS= read -r file; do
     if readelf -d "$file" 2>/dev/null | grep -q '(NEEDED).*\[libc\.so\.'; then
