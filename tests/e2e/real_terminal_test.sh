@@ -105,7 +105,14 @@ transcript() { rows all; }
 # from its display, as from any terminal.
 keys() { tmux_ send-keys -t shapes "$@"; }
 text() { tmux_ send-keys -t shapes -l "$1"; }
-resize() { tmux_ resize-window -t shapes -x "$1" -y "$2"; }
+# Resizes the window, and waits until the program's own terminal has the new size: the
+# program has been sent its SIGWINCH by then (GNU screen resizes its window only once it has
+# seen its display resized). A key typed after that reaches the program after the signal.
+resize() {
+  tmux_ resize-window -t shapes -x "$1" -y "$2"
+  wait_for "the program's terminal takes the size ${1}x$2" window_is "$2 $1"
+}
+window_is() { [ "$(stty size <"/proc/$(cat "$work/pid")/fd/0")" = "$1" ]; }
 # Closes the program's terminal, as its window closed by the user.
 hang_up() {
   case $terminal in
@@ -137,6 +144,14 @@ wait_for() {
 
 # shows LINE...: the transcript is exactly these lines.
 shows() { [ "$(transcript)" = "$(printf '%s\n' "$@")" ]; }
+# shows_last LINE...: the transcript ends with these lines, all different, and has none of them
+# anywhere else.
+shows_last() {
+  local all
+  all=$(transcript)
+  [ "$(tail -n $# <<<"$all")" = "$(printf '%s\n' "$@")" ] &&
+    [ "$(grep -cxF -f <(printf '%s\n' "$@") <<<"$all")" -eq $# ]
+}
 ended() { [ -s "$work/status" ]; }
 gone() { ! kill -0 "$(cat "$work/pid")" 2>/dev/null; }
 status_is() {
@@ -153,21 +168,24 @@ area=" 2.000000000E+02"
 
 # --- The program's run ----------------------------------------------------------------------
 
-# program_script BEFORE AFTER: a script that runs the shell commands BEFORE, then the program
-# with its process id in $work/pid, then keeps its exit status in $work/status and the
-# terminal's modes from before and after it, then runs AFTER (by default it keeps the window
-# open, showing what the run left). With job control, as at an interactive shell: the program
+# program_script BEFORE AFTER [&]: a script that runs the shell commands BEFORE, then the
+# program (in the background, with &) with its process id in $work/pid, then keeps its exit
+# status in $work/status and the terminal's modes from before and after it, then runs AFTER
+# (by default it keeps the window open, showing what the run left). With job control, as at an interactive shell: the program
 # runs in a foreground process group of its own. A shell not interactive ends itself when its
 # command dies of Ctrl-C; with a trap of its own it goes on (the program still gets the
 # signals' default actions: exec resets caught signals).
 program_script() {
-  local before=$1 after=${2:-exec sleep 600}
+  local before=$1 after=${2:-exec sleep 600} background=${3:-}
+  local wait=
+  [ -z "$background" ] || wait='wait $!'
   cat >"$work/run.sh" <<SCRIPT
 set -m
 trap : INT QUIT
 stty -g >'$work/modes.before'
 $before
-sh -c 'echo \$\$ >"\$1"; exec "\$2"' sh '$work/pid' '$program'
+sh -c 'echo \$\$ >"\$1"; exec "\$2"' sh '$work/pid' '$program' $background
+$wait
 status=\$?
 stty -g >'$work/modes.after'
 echo \$status >'$work/status'
@@ -223,44 +241,52 @@ editing() {
 }
 
 # 26 letters at 80 columns, then 20: the terminal re-wraps the row it holds, and the line
-# must still be there once, at the new width.
+# must still be there once, at the new width. The terminal re-wraps at once and the program
+# redraws after it, so the rows are read once a key typed after the resize shows.
 narrowing() {
   run 80 10 || return
   text "abcdefghijklmnopqrstuvwxyz"
   wait_for "typed text is echoed" shows "$area" "abcdefghijklmnopqrstuvwxyz" || return
-  resize 20 10
+  resize 20 10 || return
+  text "0"
   wait_for "the line is laid out once at 20 columns" \
-    shows "$area" "abcdefghijklmnopqrst" "uvwxyz" || return
+    shows "$area" "abcdefghijklmnopqrst" "uvwxyz0" || return
   keys Home
   text "-"
-  keys End
-  text "0"
   wait_for "editing goes on at 20 columns" shows "$area" "-abcdefghijklmnopqrs" "tuvwxyz0" || return
-  resize 80 10
+  resize 80 10 || return
+  keys End
+  text "1"
   wait_for "the line is laid out once at 80 columns" \
-    shows "$area" "-abcdefghijklmnopqrstuvwxyz0" || return
+    shows "$area" "-abcdefghijklmnopqrstuvwxyz01" || return
   keys Enter
   wait_for "Enter ends the wait" ended || return
   status_is 0
 }
 
-# Narrower than the area line itself, and back: the terminal re-wraps the area line too, and
-# the program must neither erase nor overwrite it.
+# Narrower than the area line itself, and back, with the window full of what came before: the
+# terminal re-wraps the area line too and moves the rows above it into the scrollback. The
+# program must neither erase nor overwrite the area line, and the line must stay once.
 narrowing_below_the_area_line() {
-  run 80 24 "echo marker" || return
+  local before
+  mapfile -t before < <(seq 20)
+  run 80 24 "seq 20; echo marker" || return
   text "abcdefghijklmnopq"
-  wait_for "typed text is echoed" shows marker "$area" "abcdefghijklmnopq" || return
-  resize 40 24
-  wait_for "the line is laid out once at 40 columns" \
-    shows marker "$area" "abcdefghijklmnopq" || return
-  resize 10 24
-  wait_for "the line is laid out once at 10 columns" \
-    shows marker " 2.0000000" "00E+02" "abcdefghij" "klmnopq" || return
-  resize 80 24
-  wait_for "the line is laid out once at 80 columns" \
-    shows marker "$area" "abcdefghijklmnopq" || return
+  wait_for "typed text is echoed" shows "${before[@]}" marker "$area" "abcdefghijklmnopq" || return
+  resize 40 24 || return
   text "r"
-  wait_for "editing goes on" shows marker "$area" "abcdefghijklmnopqr" || return
+  wait_for "the line is laid out once at 40 columns" \
+    shows "${before[@]}" marker "$area" "abcdefghijklmnopqr" || return
+  # GNU screen leaves out of its copy the rows the narrowing moved off the top, until the
+  # window widens again.
+  resize 10 24 || return
+  text "s"
+  wait_for "the line is laid out once at 10 columns" \
+    shows_last 20 marker " 2.0000000" "00E+02" "abcdefghij" "klmnopqrs" || return
+  resize 80 24 || return
+  text "t"
+  wait_for "the line is laid out once at 80 columns" \
+    shows "${before[@]}" marker "$area" "abcdefghijklmnopqrst" || return
   keys Enter
   wait_for "Enter ends the wait" ended || return
   status_is 0
@@ -343,6 +369,25 @@ ending() {
   modes_kept
 }
 
+# Started in the background with SIGTTIN ignored, the program cannot read its terminal: each
+# read fails with EIO, which is no hang-up. It writes the area line (as plain text when it
+# cannot read the answer to its cursor query), reports the read error on a row of its own, and
+# leaves the terminal as it was, with no answer of the terminal's left for the shell to read.
+background_read() {
+  start 80 24 "$(program_script "trap '' TTIN TTOU" "PS1='\$ ' exec bash --norc --noprofile -i" "&")"
+  wait_for "the program ends" ended || return
+  status_is 1
+  modes_kept
+  report_shown() { transcript | grep -q '^shapes: read error: '; }
+  wait_for "the read error is reported on a row of its own" report_shown
+  transcript | grep -qxF -- "$area" || fail "the area line is written"
+  text "echo DONE"
+  keys Enter
+  done_shown() { transcript | grep -qx DONE; }
+  wait_for "the shell after the program runs a command" done_shown || return
+  ! transcript | grep -q "command not found" || fail "the shell got input the user never typed"
+}
+
 # The terminal closed under the program: it ends, of the hang-up's SIGHUP, or with SIGHUP
 # ignored (nohup) at the end of its input, with status 0. Without job control in the shell
 # around it, which would end itself when it cannot take the closed terminal back.
@@ -376,6 +421,7 @@ case $case_name in
   end-term) ending signal:TERM 143 ;;
   end-pwr) ending signal:PWR 158 ;;
   end-hup) ending signal:HUP 129 ;;
+  background-read) background_read ;;
   hang-up) hang_up_case default ;;
   hang-up-ignored) hang_up_case ignored ;;
   *)
