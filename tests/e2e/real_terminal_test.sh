@@ -14,6 +14,8 @@ terminal=$1
 program=$2
 case_name=$3
 
+# Run from inside tmux or screen, their clients would take the test's sessions for nested ones.
+unset TMUX STY
 work=$(mktemp -d)
 # GNU screen keeps its sockets in SCREENDIR, which must be private to its user; the test's
 # commands that talk to the session find it there too.
@@ -67,38 +69,26 @@ start() {
   esac
 }
 
-# The window's rows then, with all: the rows scrolled off above them first. Trailing blanks
-# are cut, and so are blank rows before the first and after the last written one. GNU screen
-# writes its copy from its own loop, after the command has returned; a second copy asked for
-# after it is written after it, so once that one is there, the first is whole. (A query would
-# do as well, but screen shows its answer as a message, and holds back typed keys while it is
-# shown: an Escape would wait for the next key.)
-rows() {
-  local history=$1
+# The window's rows, the rows scrolled off above them first: the transcript of the run so far.
+# Trailing blanks are cut, and so are blank rows before the first and after the last written
+# one. GNU screen writes its copy from its own loop, after the command has returned; a second
+# copy asked for after it is written after it, so once that one is there, the first is whole.
+# (A query would do as well, but screen shows its answer as a message, and holds back typed
+# keys while it is shown: an Escape would wait for the next key.)
+transcript() {
   case $terminal in
-    tmux)
-      if [ "$history" = all ]; then
-        tmux_ capture-pane -p -S - -t shapes
-      else
-        tmux_ capture-pane -p -t shapes
-      fi
-      ;;
+    tmux) tmux_ capture-pane -p -S - -t shapes ;;
     screen)
       rm -f "$work/hardcopy" "$work/hardcopy.done"
-      if [ "$history" = all ]; then
-        screen_ -X hardcopy -h "$work/hardcopy"
-      else
-        screen_ -X hardcopy "$work/hardcopy"
+      if screen_ -X hardcopy -h "$work/hardcopy" && screen_ -X hardcopy "$work/hardcopy.done"; then
+        local deadline=$(($(now_us) + 10000000))
+        until [ -e "$work/hardcopy.done" ] || [ "$(now_us)" -ge "$deadline" ]; do sleep 0.01; done
+        cat "$work/hardcopy"
       fi
-      screen_ -X hardcopy "$work/hardcopy.done"
-      local deadline=$(($(now_us) + 10000000))
-      until [ -e "$work/hardcopy.done" ] || [ "$(now_us)" -ge "$deadline" ]; do sleep 0.01; done
-      cat "$work/hardcopy"
       ;;
   esac | sed 's/ *$//' | awk 'NF { for (; blank > 0; blank--) print ""; print; seen = 1; next }
                                 seen { blank++ }'
 }
-transcript() { rows all; }
 
 # Keys as the user types them on the window: tmux's names (Enter, BSpace, Left, Home, Escape,
 # C-c, ...) or, with -l, text. Under GNU screen they reach tmux's pane and screen reads them
@@ -171,10 +161,10 @@ area=" 2.000000000E+02"
 # program_script BEFORE AFTER [&]: a script that runs the shell commands BEFORE, then the
 # program (in the background, with &) with its process id in $work/pid, then keeps its exit
 # status in $work/status and the terminal's modes from before and after it, then runs AFTER
-# (by default it keeps the window open, showing what the run left). With job control, as at an interactive shell: the program
-# runs in a foreground process group of its own. A shell not interactive ends itself when its
-# command dies of Ctrl-C; with a trap of its own it goes on (the program still gets the
-# signals' default actions: exec resets caught signals).
+# (by default it keeps the window open, showing what the run left). With job control, as at
+# an interactive shell: the program runs in a process group of its own. A shell that is not
+# interactive ends itself when its command dies of Ctrl-C; with a trap of its own it goes on
+# (the program still gets the signals' default actions: exec resets caught signals).
 program_script() {
   local before=$1 after=${2:-exec sleep 600} background=${3:-}
   local wait=
