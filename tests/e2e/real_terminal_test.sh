@@ -363,18 +363,20 @@ ending() {
 # read fails with EIO, which is no hang-up. It writes the area line (as plain text when it
 # cannot read the answer to its cursor query), reports the read error on a row of its own, and
 # leaves the terminal as it was, with no answer of the terminal's left for the shell to read.
+# It has nothing to wait for: a key typed at the shell is the shell's. (One is typed anyway
+# once that has been seen to fail, so that the rest is checked.)
 background_read() {
   start 80 24 "$(program_script "trap '' TTIN TTOU" "PS1='\$ ' exec bash --norc --noprofile -i" "&")"
-  wait_for "the program ends" ended || return
-  status_is 1
-  modes_kept
-  report_shown() { transcript | grep -q '^shapes: read error: '; }
-  wait_for "the read error is reported on a row of its own" report_shown
-  transcript | grep -qxF -- "$area" || fail "the area line is written"
+  wait_for "the program ends without waiting for a key it cannot read" ended
   text "echo DONE"
   keys Enter
   done_shown() { transcript | grep -qx DONE; }
   wait_for "the shell after the program runs a command" done_shown || return
+  wait_for "the program ends" ended || return
+  status_is 1
+  modes_kept
+  transcript | grep -q '^shapes: read error: ' || fail "the read error is reported on a row of its own"
+  transcript | grep -qxF -- "$area" || fail "the area line is written"
   ! transcript | grep -q "command not found" || fail "the shell got input the user never typed"
 }
 
