@@ -158,17 +158,22 @@ area=" 2.000000000E+02"
 
 # --- The program's run ----------------------------------------------------------------------
 
-# program_script BEFORE AFTER [&]: a script that runs the shell commands BEFORE, then the
-# program (in the background, with &) with its process id in $work/pid, then keeps its exit
+# program_script BEFORE AFTER [&|stop]: a script that runs the shell commands BEFORE, then the
+# program (in the background, with &; brought back to the foreground once it has stopped,
+# with stop) with its process id in $work/pid, then keeps its exit
 # status in $work/status and the terminal's modes from before and after it, then runs AFTER
 # (by default it keeps the window open, showing what the run left). With job control, as at
 # an interactive shell: the program runs in a process group of its own. A shell that is not
 # interactive ends itself when its command dies of Ctrl-C; with a trap of its own it goes on
 # (the program still gets the signals' default actions: exec resets caught signals).
 program_script() {
-  local before=$1 after=${2:-exec sleep 600} background=${3:-}
-  local wait=
-  [ -z "$background" ] || wait='wait $!'
+  local before=$1 after=${2:-exec sleep 600} how=${3:-}
+  local background='' wait=''
+  case $how in
+    '&') background='&' wait='wait $!' ;;
+    # Once it has stopped, the shell says so and takes it back into the foreground.
+    stop) wait="stty -g >'$work/modes.stopped'; echo stopped; fg >/dev/null" ;;
+  esac
   cat >"$work/run.sh" <<SCRIPT
 set -m
 trap : INT QUIT
@@ -184,10 +189,11 @@ SCRIPT
   echo "$work/run.sh"
 }
 
-# run COLUMNS ROWS [BEFORE [AFTER]]: starts the program so, and waits until it reads the line.
+# run COLUMNS ROWS [BEFORE [AFTER [HOW]]]: starts the program so, and waits until it reads the
+# line.
 run() {
   local columns=$1 rows=$2
-  start "$columns" "$rows" "$(program_script "${3:-}" "${4:-}")"
+  start "$columns" "$rows" "$(program_script "${3:-}" "${4:-}" "${5:-}")"
   wait_for "the program writes the area and reads the line" reading
 }
 # Asleep in a read of the terminal (or a wait for one), once it has written the area, wherever.
@@ -314,6 +320,29 @@ stop_in_a_session_of_its_own() {
   wait_for "Enter ends the program" gone || return
 }
 
+# Ctrl-Z at a shell with job control: the program stops with the terminal as it found it, and
+# `fg` brings it back in raw mode with the line drawn again below what the shell wrote.
+stop_and_resume() {
+  run 80 24 "" "" stop || return
+  text "abc"
+  wait_for "typed text is echoed" shows "$area" "abc" || return
+  keys C-z
+  wait_for "Ctrl-Z stops the program" stopped || return
+  cmp -s "$work/modes.before" "$work/modes.stopped" ||
+    fail "stopped, the program left the modes $(cat "$work/modes.stopped"), not $(cat "$work/modes.before")"
+  last_row_is() { [ "$(transcript | tail -n 1)" = "$1" ]; }
+  wait_for "fg draws the line again" last_row_is "abc" || return
+  transcript | grep -qx "stopped" || fail "what the shell wrote while the program was stopped stays"
+  keys Left
+  text "X"
+  wait_for "editing goes on after fg" last_row_is "abXc" || return
+  keys Enter
+  wait_for "Enter ends the wait" ended || return
+  status_is 0
+  modes_kept
+}
+stopped() { [ -s "$work/modes.stopped" ]; }
+
 # A SIGCONT without a stop before it is nothing to redraw.
 continue_without_a_stop() {
   run 80 24 || return
@@ -406,6 +435,7 @@ case $case_name in
   narrowing-below-the-area-line) narrowing_below_the_area_line ;;
   pending-wrap) pending_wrap ;;
   stop-in-a-session-of-its-own) stop_in_a_session_of_its_own ;;
+  stop-and-resume) stop_and_resume ;;
   continue-without-a-stop) continue_without_a_stop ;;
   keys-after-enter) keys_after_enter ;;
   end-enter) ending key:Enter 0 ;;
