@@ -238,7 +238,9 @@ editing() {
 
 # 26 letters at 80 columns, then 20: the terminal re-wraps the row it holds, and the line
 # must still be there once, at the new width. The terminal re-wraps at once and the program
-# redraws after it, so the rows are read once a key typed after the resize shows.
+# redraws after it, so the rows are read once a key typed after the resize shows. While the
+# window is narrower GNU screen keeps rows above the cursor's out of it (the area line here),
+# and shows them again when it widens: the rows above the line are checked at 80 columns.
 narrowing() {
   run 80 10 || return
   text "abcdefghijklmnopqrstuvwxyz"
@@ -246,10 +248,10 @@ narrowing() {
   resize 20 10 || return
   text "0"
   wait_for "the line is laid out once at 20 columns" \
-    shows "$area" "abcdefghijklmnopqrst" "uvwxyz0" || return
+    shows_last "abcdefghijklmnopqrst" "uvwxyz0" || return
   keys Home
   text "-"
-  wait_for "editing goes on at 20 columns" shows "$area" "-abcdefghijklmnopqrs" "tuvwxyz0" || return
+  wait_for "editing goes on at 20 columns" shows_last "-abcdefghijklmnopqrs" "tuvwxyz0" || return
   resize 80 10 || return
   keys End
   text "1"
@@ -273,7 +275,7 @@ narrowing_below_the_area_line() {
   text "r"
   wait_for "the line is laid out once at 40 columns" \
     shows "${before[@]}" marker "$area" "abcdefghijklmnopqr" || return
-  # GNU screen leaves out of its copy the rows the narrowing moved off the top, until the
+  # GNU screen keeps the rows the narrowing moved off the top out of its scrollback until the
   # window widens again.
   resize 10 24 || return
   text "s"
