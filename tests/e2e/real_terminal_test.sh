@@ -416,10 +416,12 @@ background_read() {
 # around it, which would end itself when it cannot take the closed terminal back.
 hang_up_case() {
   local ignored=$1
+  # Nothing is left to show afterwards; a shell kept waiting with SIGHUP ignored would outlive
+  # the test.
   if [ "$ignored" = ignored ]; then
-    run 80 24 "set +m; trap '' HUP" || return
+    run 80 24 "set +m; trap '' HUP" "exit" || return
   else
-    run 80 24 "set +m" || return
+    run 80 24 "set +m" "exit" || return
   fi
   text "abc"
   wait_for "typed text is echoed" shows "$area" "abc" || return
