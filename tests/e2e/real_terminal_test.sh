@@ -262,6 +262,27 @@ narrowing() {
   status_is 0
 }
 
+# A line as long as the new width: re-wrapped, it fills its row, and the terminal may report
+# the cursor after it one column past the last, as with a wrap pending.
+narrowing_to_the_line_length() {
+  run 80 10 || return
+  text "abcdefghijklmnopqrst"
+  wait_for "typed text is echoed" shows "$area" "abcdefghijklmnopqrst" || return
+  resize 20 10 || return
+  text "u"
+  wait_for "the line is laid out once at 20 columns" \
+    shows_last "abcdefghijklmnopqrst" "u" || return
+  keys BSpace BSpace
+  text "T"
+  wait_for "editing at the row's end goes on" shows_last "abcdefghijklmnopqrsT" || return
+  resize 80 10 || return
+  text "v"
+  wait_for "the line is laid out once at 80 columns" shows "$area" "abcdefghijklmnopqrsTv" || return
+  keys Enter
+  wait_for "Enter ends the wait" ended || return
+  status_is 0
+}
+
 # Narrower than the area line itself, and back, with the window full of what came before: the
 # terminal re-wraps the area line too and moves the rows above it into the scrollback. The
 # program must neither erase nor overwrite the area line, and the line must stay once.
@@ -436,6 +457,7 @@ hang_up_case() {
 case $case_name in
   editing) editing ;;
   narrowing) narrowing ;;
+  narrowing-to-the-line-length) narrowing_to_the_line_length ;;
   narrowing-below-the-area-line) narrowing_below_the_area_line ;;
   pending-wrap) pending_wrap ;;
   stop-in-a-session-of-its-own) stop_in_a_session_of_its_own ;;
