@@ -159,13 +159,13 @@ area=" 2.000000000E+02"
 # --- The program's run ----------------------------------------------------------------------
 
 # program_script BEFORE AFTER [&|stop]: a script that runs the shell commands BEFORE, then the
-# program (in the background, with &; brought back to the foreground once it has stopped,
-# with stop) with its process id in $work/pid, then keeps its exit
-# status in $work/status and the terminal's modes from before and after it, then runs AFTER
-# (by default it keeps the window open, showing what the run left). With job control, as at
-# an interactive shell: the program runs in a process group of its own. A shell that is not
-# interactive ends itself when its command dies of Ctrl-C; with a trap of its own it goes on
-# (the program still gets the signals' default actions: exec resets caught signals).
+# program with its process id in $work/pid (with &, in the background; with stop, brought back
+# into the foreground once it has stopped), then keeps its exit status in $work/status and the
+# terminal's modes from before and after it, then runs AFTER (by default it keeps the window
+# open, showing what the run left). With job control, as at an interactive shell: the program
+# runs in a process group of its own. A shell that is not interactive ends itself when its
+# command dies of Ctrl-C; with a trap of its own it goes on (the program still gets the
+# signals' default actions: exec resets caught signals).
 program_script() {
   local before=$1 after=${2:-exec sleep 600} how=${3:-}
   local background='' wait=''
