@@ -5,6 +5,15 @@
 set(SHAPES_BUILD_TESTS AUTO CACHE STRING "Build the tests: AUTO (when what they need is found), ON or OFF")
 set_property(CACHE SHAPES_BUILD_TESTS PROPERTY STRINGS AUTO ON OFF)
 
+# shapes_tests_not_built(<text>): says which tests are left out and why, in a status line, or
+# as an error when SHAPES_BUILD_TESTS=ON insists on them.
+function(shapes_tests_not_built text)
+  if(SHAPES_BUILD_TESTS STREQUAL "ON")
+    message(FATAL_ERROR "${text}; SHAPES_BUILD_TESTS=ON needs them")
+  endif()
+  message(STATUS "${text}")
+endfunction()
+
 # shapes_check_test_prerequisites(<result>): sets <result> to TRUE when the tests are to be built.
 function(shapes_check_test_prerequisites result)
   set(${result} FALSE PARENT_SCOPE)
@@ -80,12 +89,7 @@ function(shapes_check_test_prerequisites result)
   if(missing)
     list(JOIN missing ", " missing_text)
     list(JOIN packages " " packages_text)
-    set(text "Tests not built: ${missing_text} not found (Debian packages: ${packages_text})")
-    if(SHAPES_BUILD_TESTS STREQUAL "AUTO")
-      message(STATUS "${text}")
-    else()
-      message(FATAL_ERROR "${text}; SHAPES_BUILD_TESTS=ON needs them")
-    endif()
+    shapes_tests_not_built("Tests not built: ${missing_text} not found (Debian packages: ${packages_text})")
     return()
   endif()
   set(${result} TRUE PARENT_SCOPE)

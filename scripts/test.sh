@@ -17,8 +17,8 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" clang libgtest-dev libgmock-dev libvterm-dev pkg-config \
   locales libbenchmark-dev libfmt-dev libdouble-conversion-dev "${WINDOWS_PACKAGES[@]}" googletest \
-  wine wine64 tmux "${LINUX_CROSS_PACKAGES[@]}" libclang-rt-14-dev dpkg-dev file clang-format \
-  clang-tidy
+  wine wine64 tmux screen "${LINUX_CROSS_PACKAGES[@]}" libclang-rt-14-dev dpkg-dev file \
+  clang-format clang-tidy
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 
