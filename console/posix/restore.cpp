@@ -2,7 +2,6 @@
 #include "restore.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -11,9 +10,12 @@
 namespace console::posix {
 namespace {
 
-// The terminal the handlers act on; none while they are not installed.
-std::atomic<TerminalState*> followed{nullptr};
-static_assert(std::atomic<TerminalState*>::is_always_lock_free, "read from signal handlers");
+// The terminal the handlers act on; none while they are not installed. It is set before the
+// handlers are installed and cleared after they are removed, so none of them runs while it
+// changes; the fatal-error report, which may come at any time, reads it too, and a pointer is
+// stored in one word on every target. Not a std::atomic: where the processor has no atomic
+// instructions (armel), it cannot promise to take no lock, which a signal handler must not.
+TerminalState* volatile followed = nullptr;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
 int wake_read = -1;
@@ -58,7 +60,7 @@ void Wake() {
 
 // Raw mode switched back on, if the terminal is to be in it.
 void ReenterRawMode() {
-  const TerminalState* terminal = followed.load();
+  const TerminalState* terminal = followed;
   if (terminal != nullptr && terminal->Modes() == TerminalModes::Raw) {
     ::tcsetattr(terminal->fd, TCSANOW, &terminal->raw);
   }
@@ -113,7 +115,7 @@ void Install(Saved& slot, int signal_number, void (*handler)(int), int flags) {
 }  // namespace
 
 void RestoreModes() noexcept {
-  const TerminalState* terminal = followed.load();
+  const TerminalState* terminal = followed;
   if (terminal != nullptr && terminal->Modes() == TerminalModes::Raw) {
     const int saved_errno = errno;
     ::tcsetattr(terminal->fd, TCSANOW, &terminal->user);
@@ -142,7 +144,7 @@ void DrainWakeDescriptor() noexcept {
 }
 
 void InstallSignalHandlers(TerminalState& terminal) {
-  followed.store(&terminal);
+  followed = &terminal;
   if (handlers_installed) return;
   if (wake_read < 0) {
     int ends[2] = {-1, -1};
@@ -170,7 +172,7 @@ void RemoveSignalHandlers() {
     slot.installed = false;
   }
   handlers_installed = false;
-  followed.store(nullptr);
+  followed = nullptr;
 }
 
 }  // namespace console::posix
