@@ -300,7 +300,7 @@ class FuzzSys final : public console::posix::Sys {
   bool size_fails_ = false;
   bool read_failed_ = false;
   bool write_failed_ = false;
-  bool eio_settled_ = false;       // the EIO just read is known to be no hang-up
+  bool eio_settled_ = false;        // the EIO just read is known to be no hang-up
   bool unexplained_write_ = false;  // a write failed, and the terminal is yet to be asked why
   bool hung_up_ = false;
   int stalls_ = 0;
@@ -370,7 +370,8 @@ void Run(fuzz::Input& input) {
     for (int round = 0; round < 2 && ended_cleanly; ++round) {
       std::string line;
       ended_cleanly = Checked(bound->Write(" 2.000000000E+02"), sys) &&
-                      Checked(bound->WriteLineEnd(), sys) && Checked(bound->ReadLine(line), sys, true);
+                      Checked(bound->WriteLineEnd(), sys) &&
+                      Checked(bound->ReadLine(line), sys, true);
       fuzz::Require(fuzz::IsText(line, utf8), "a line read is nothing but text");
     }
   }

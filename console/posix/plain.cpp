@@ -8,9 +8,7 @@ namespace console::posix {
 namespace {
 
 // Backspace, space, backspace over each cell the character took.
-std::string_view Erasing(const Glyph& glyph) {
-  return glyph.Width() == 2 ? "\b\b  \b\b" : "\b \b";
-}
+std::string_view Erasing(const Glyph& glyph) { return glyph.Width() == 2 ? "\b\b  \b\b" : "\b \b"; }
 
 // Runs `body` with the terminal's keys raw; the modes come back even when the body failed, and
 // the first failure is the one reported.

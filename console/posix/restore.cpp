@@ -25,8 +25,8 @@ int wake_write = -1;
 // report's, which restores the terminal itself): the fixed ones, then the real-time range, whose
 // bounds the C library knows only at run time.
 constexpr std::array kFixedEndingSignals = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-    SIGPROF, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,  SIGILL,  SIGSYS,  SIGTRAP, SIGIO,
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF,   SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,  SIGILL,  SIGSYS,  SIGTRAP, SIGIO,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif

@@ -23,7 +23,10 @@ class TerminalConsole : public Console {
  public:
   TerminalConsole(int input_fd, int output_fd, Sys& sys, KeyDecoder::Options keys,
                   VtScreen::Options options)
-      : tty_(input_fd, output_fd, sys, keys), screen_(tty_, options), device_(screen_), plain_(tty_) {}
+      : tty_(input_fd, output_fd, sys, keys),
+        screen_(tty_, options),
+        device_(screen_),
+        plain_(tty_) {}
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 

@@ -146,7 +146,8 @@ std::error_code VtScreen::GetInfo(ScreenInfo& info) {
   winsize size{};
   int columns = 0;
   int rows = 0;
-  if (tty_.System().GetWindowSize(tty_.OutputFd(), size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+  if (tty_.System().GetWindowSize(tty_.OutputFd(), size) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0) {
     columns = size.ws_col;
     rows = size.ws_row;
   } else if (reported) {

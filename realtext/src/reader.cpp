@@ -27,8 +27,8 @@ namespace realtext {
 namespace {
 
 using detail::CachedPower;
-using detail::PowerOfTen;
 using detail::Multiply;
+using detail::PowerOfTen;
 using Product = detail::Product128;
 
 constexpr int kMaxKeptDigits = 19;  // 10^19 - 1 < 2^64

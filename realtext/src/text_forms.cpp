@@ -203,8 +203,9 @@ template <typename Scan>
   const std::size_t scan =
       Scan::LeadingZeros(digits.SignificantScan(detail::kDigitPairs.d1_marks[digits.leading]));
   const detail::GeneralLayout::Ends& ends = layout.ends[scan];
-  Store(start + ends.suffix_at,
-        static_cast<std::uint32_t>(detail::Multiply(rest, layout.rest_factor).high) | layout.suffix);
+  Store(
+      start + ends.suffix_at,
+      static_cast<std::uint32_t>(detail::Multiply(rest, layout.rest_factor).high) | layout.suffix);
   return start + ends.length;
 }
 

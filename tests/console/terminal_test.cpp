@@ -213,8 +213,7 @@ TEST_F(TerminalTest, DrawsWithCursorMovesOnlyWhereNeeded) {
   ASSERT_FALSE(t.PutGlyph({1, 6}, Glyph('e'), 0));  // not where the wrap goes
   ASSERT_FALSE(t.PutGlyph({79, 6}, Glyph('f'), 0));
   ASSERT_FALSE(t.SetCursor({0, 7}));  // a cursor movement ends the wrap
-  EXPECT_EQ(sys.output,
-            "ab\x1b[5;80Hc\xc3\xa9\x1b[6;80Hd\x1b[7;2He\x1b[7;80Hf\x1b[8;1H");
+  EXPECT_EQ(sys.output, "ab\x1b[5;80Hc\xc3\xa9\x1b[6;80Hd\x1b[7;2He\x1b[7;80Hf\x1b[8;1H");
 }
 
 struct WrapCase {

@@ -587,8 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Ender{"BadSystemCall", SIGSYS, ""}, Ender{"FloatingPoint", SIGFPE, ""},
                       Ender{"Trap", SIGTRAP, ""}, Ender{"StackFault", SIGSTKFLT, ""},
                       Ender{"PowerFailure", SIGPWR, ""}, Ender{"InputOutput", SIGIO, ""},
-                      Ender{"FirstRealTime", SIGRTMIN, ""},
-                      Ender{"LastRealTime", SIGRTMAX, ""}),
+                      Ender{"FirstRealTime", SIGRTMIN, ""}, Ender{"LastRealTime", SIGRTMAX, ""}),
     CaseName<Ender>);
 
 // Under nohup: a SIGHUP sent is nothing to the program, and the terminal going away is the end

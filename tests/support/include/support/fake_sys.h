@@ -127,8 +127,8 @@ class FakeSys final : public posix::Sys {
   // that query goes unanswered.
   std::optional<std::string> answer_corner;
   std::optional<int> read_error;
-  int failing_read = 0;   // the number (counted in reads) of the one read that fails with EIO
-  bool hung_up = false;   // the terminal says it hung up
+  int failing_read = 0;  // the number (counted in reads) of the one read that fails with EIO
+  bool hung_up = false;  // the terminal says it hung up
   bool foreground = true;
   std::optional<int> write_error;
   int write_interruptions = 0;  // writes that fail with EINTR before the others go on
