@@ -102,22 +102,26 @@ struct Read {
   std::uint32_t bits;
 };
 
-// Both forms, with the traps on while they run; strtof runs without them, as it may raise an
-// overflow on its way to a correct infinity.
-Read WholeUnderTraps(std::string_view text, const realtext::TFormatSettings& settings) {
+// Traps on for the reader, off again after it. strtof runs without them, as it may raise an
+// overflow on its way to a correct infinity; that flag is cleared first, since a POWER
+// processor traps at once when a trap is enabled for a flag already raised.
+template <typename Reader>
+Read UnderTraps(Reader reader) {
   float value = 0;
+  feclearexcept(FE_ALL_EXCEPT);
   feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
-  const ReadResult result = realtext::TryStrToFloat(text, value, settings);
+  const ReadResult result = reader(value);
   fedisableexcept(FE_ALL_EXCEPT);
   return {result, Bits(value)};
 }
 
+Read WholeUnderTraps(std::string_view text, const realtext::TFormatSettings& settings) {
+  return UnderTraps([&](float& value) { return realtext::TryStrToFloat(text, value, settings); });
+}
+
 Read PrefixUnderTraps(std::string_view text, const realtext::TFormatSettings& settings) {
-  float value = 0;
-  feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
-  const ReadResult result = realtext::StrToFloat_prefix(text, value, settings);
-  fedisableexcept(FE_ALL_EXCEPT);
-  return {result, Bits(value)};
+  return UnderTraps(
+      [&](float& value) { return realtext::StrToFloat_prefix(text, value, settings); });
 }
 
 // What strtof makes of a text within the grammar: its separator made '.', the only one strtof
