@@ -160,7 +160,8 @@ TEST(UnknownSizeReadFailure, LeavesTheWindowUnmeasured) {
   EXPECT_EQ(info.cursor, (Coord{0, 40}));
   for (std::size_t at = sys.output.find("\x1b[9999;9999H"); at != std::string::npos;
        at = sys.output.find("\x1b[9999;9999H", at + 1)) {
-    EXPECT_EQ(sys.output.substr(at, 16), "\x1b[9999;9999H\x1b[6n") << "the corner is followed by the query";
+    EXPECT_EQ(sys.output.substr(at, 16), "\x1b[9999;9999H\x1b[6n")
+        << "the corner is followed by the query";
   }
   Key key;
   const std::error_code error = t.ReadKey(key);
