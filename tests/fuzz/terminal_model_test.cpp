@@ -129,6 +129,7 @@ TEST(Measurement, PutsTheCursorBackWhereItWasReported) {
     checker.Terminal().Resize(80, 24);
     checker.SizeRead(0, 0);
     try {
+      checker.Take("\x1b[1;1H");
       checker.Reported(Cell{0, 0});  // before the query: no answer to it
       checker.Take("\x1b[6n");
       checker.Reported(Cell{4, 9});
