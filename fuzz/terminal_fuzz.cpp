@@ -117,6 +117,7 @@ class FuzzSys final : public console::posix::Sys {
   bool Gone() const { return hung_up_; }
 
   ssize_t Read(int, void* buffer, std::size_t size) override {
+    if (!queued_.empty()) return Deliver(buffer, size, std::exchange(queued_, {}));
     if (input_.Empty()) return HangUp(0);
     switch (const unsigned choice = input_.Byte() % 16u) {
       case 10:
@@ -150,7 +151,7 @@ class FuzzSys final : public console::posix::Sys {
       default: {
         const std::string_view bytes = input_.Bytes(1 + choice * 7);
         if (bytes.empty()) return HangUp(0);  // the input ran out
-        checker_.Received(bytes.substr(0, size));
+        checker_.Received(bytes);
         return Deliver(buffer, size, bytes);
       }
     }
@@ -188,6 +189,7 @@ class FuzzSys final : public console::posix::Sys {
   }
 
   int PollInput(int, int timeout_ms) override {
+    if (!queued_.empty()) return 1;
     if (input_.Empty()) return 1;  // the read then finds end of input
     const unsigned choice = input_.Byte() % 16u;
     if (choice >= 10 && choice <= 12 && timeout_ms >= 0) {
@@ -262,9 +264,12 @@ class FuzzSys final : public console::posix::Sys {
     errno = code;
     return -1;
   }
-  static ssize_t Deliver(void* buffer, std::size_t size, std::string_view bytes) {
+  // What a read has no room for stays queued for the next, as in the terminal's input queue: the
+  // backend reads a byte at a time, and a cursor report is sent whole.
+  ssize_t Deliver(void* buffer, std::size_t size, std::string_view bytes) {
     const std::size_t n = std::min(size, bytes.size());
     std::memcpy(buffer, bytes.data(), n);
+    queued_ = bytes.substr(n);
     return static_cast<ssize_t>(n);
   }
 
@@ -293,6 +298,7 @@ class FuzzSys final : public console::posix::Sys {
 
   fuzz::Input& input_;
   OutputChecker& checker_;
+  std::string queued_;  // sent by the terminal, not read yet
   bool large_;
   int columns_ = 1;
   int rows_ = 1;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "text.h"
@@ -110,10 +111,15 @@ class OutputChecker {
   // An answer to the query before a measurement is where the cursor is to be put back.
   void Reported(std::optional<Cell> cell) {
     if (!cell || !Matches(*cell)) Forget();
-    // The first report after the query is its answer; a sequence a report begins with ESC, so
-    // it also ends anything half-read before it.
-    if (!query_answered_) answer_ = cell;
-    query_answered_ = true;
+    // Any report after the query may be its answer: the backend takes the last of those that
+    // came together, a late answer to an earlier query coming first, and where that group ends
+    // depends on its reads. A sequence a report begins with ESC, so it also ends anything
+    // half-read before it.
+    if (cell) {
+      answers_.push_back(*cell);
+    } else {
+      answer_unknown_ = true;
+    }
     half_read_ = false;
   }
   // Bytes that may hold anything went to the backend: with ESC among them they may hold a report,
@@ -282,7 +288,9 @@ class OutputChecker {
       // Where the terminal reported the cursor before the measurement, when that is known; in its
       // own numbers, so a 0 it sent (which means 1) is sent back.
       put_back_ = false;
-      Require(!expected_back_ || cell == *expected_back_,
+      Require(!expected_back_ || expected_back_->empty() ||
+                  std::find(expected_back_->begin(), expected_back_->end(), cell) !=
+                      expected_back_->end(),
               "a measurement puts the cursor back where it was reported");
       row_ = cell.row;
       column_ = cell.column;
@@ -292,7 +300,8 @@ class OutputChecker {
     if (cell == kPastTheCorner) {
       Require(columns_ == 0, "the far corner is sent only when the size could not be read");
       corner_ = true;
-      expected_back_ = answer_;
+      expected_back_.reset();
+      if (!answer_unknown_) expected_back_ = answers_;
       Forget();
       return;
     }
@@ -306,8 +315,8 @@ class OutputChecker {
     Require(!put_back_, "a measurement puts the cursor back at once");
     put_back_ = corner_;
     corner_ = false;
-    query_answered_ = false;
-    answer_.reset();
+    answers_.clear();
+    answer_unknown_ = false;
   }
 
   void Index() {
@@ -337,10 +346,11 @@ class OutputChecker {
   // Measuring: the far corner was sent, then its query; where the cursor is to go back.
   bool corner_ = false;
   bool put_back_ = false;
-  std::optional<Cell> expected_back_;
-  // The answer to the latest query, when known.
-  bool query_answered_ = true;
-  std::optional<Cell> answer_;
+  std::optional<std::vector<Cell>> expected_back_;  // any of these; empty: no answer came
+  // The reports since the latest query, and whether one of them could say anything (as is taken
+  // before any query).
+  std::vector<Cell> answers_;
+  bool answer_unknown_ = true;
   bool half_read_ = false;  // the backend may hold the start of a sequence
 };
 

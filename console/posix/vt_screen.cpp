@@ -87,6 +87,10 @@ std::error_code VtScreen::QueryCursor(std::optional<Coord>& reported) {
     if (!answered_) reports_cursor_ = false;
     if (!answered_ || terminal_cursor_) return {};
   }
+  return AskCursor(reported);
+}
+
+std::error_code VtScreen::AskCursor(std::optional<Coord>& reported) {
   (void)tty_.Decoder().TakeCursorReport();
   tty_.Append(vt::kReportCursor);
   const auto deadline = tty_.System().Now() + options_.report_timeout;
@@ -129,9 +133,18 @@ std::error_code VtScreen::WithoutAnswer(std::error_code read_failure) {
 }
 
 std::error_code VtScreen::MeasureWindow(Coord cursor, std::optional<Coord>& corner) {
+  // Whatever stops the query (the process sent to the background, a read failing on what the
+  // terminal sent since the last answer) stops it before the cursor goes to the corner: the
+  // window is then left unmeasured, rather than the corner sent with no query to tell where it
+  // stopped.
+  if (!tty_.System().InForeground(tty_.OutputFd())) {
+    reports_cursor_ = false;
+    return {};
+  }
+  if (std::error_code error = tty_.TakePendingInput()) return WithoutAnswer(error);
   tty_.Append(vt::CursorPosition(vt::kPastTheCorner));
   terminal_cursor_.reset();
-  if (std::error_code error = QueryCursor(corner)) return error;
+  if (std::error_code error = AskCursor(corner)) return error;
   MoveTo(cursor);
   return tty_.Flush();
 }

@@ -48,6 +48,8 @@ class VtScreen final : public Screen {
  private:
   // Asks the terminal where its cursor is; `reported` stays empty when it does not answer.
   std::error_code QueryCursor(std::optional<Coord>& reported);
+  // Sends the query and waits for its answer, what the terminal sent before it already read.
+  std::error_code AskCursor(std::optional<Coord>& reported);
   std::error_code WithoutAnswer(std::error_code read_failure);
   // The window's size as the terminal shows it, for when it reports none: the cursor sent past
   // the bottom-right corner stops in it. The cursor is then put back at `cursor`.

@@ -141,6 +141,34 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"DefaultGrownToTheCursor", "\x1b[41;1R", "", {0, 0, 79, 40}, {0, 40}}),
     support::CaseName<SizeCase>);
 
+// A read failing on what the terminal sent after its first answer stops the measurement before
+// the cursor goes to the corner: sent there with no query, nothing would tell where it stopped.
+// The window is then the default grown to the cursor, and the next key read reports the failure.
+TEST(UnknownSizeReadFailure, LeavesTheWindowUnmeasured) {
+  FakeSys sys;
+  sys.window = {0, 0, 0, 0};
+  sys.answer_cursor = "\x1b[41;1R";
+  // One poll for what came before the query, one for each of the answer's seven bytes, one for
+  // what came with it, and the next fails.
+  sys.failing_poll = 10;
+  Terminal terminal(sys, {});
+  VtScreen& t = terminal.screen;
+  ASSERT_FALSE(t.BeginIo());
+  ScreenInfo info;
+  ASSERT_FALSE(t.GetInfo(info));
+  EXPECT_EQ(info.window, (Window{0, 0, 79, 40}));
+  EXPECT_EQ(info.cursor, (Coord{0, 40}));
+  for (std::size_t at = sys.output.find("\x1b[9999;9999H"); at != std::string::npos;
+       at = sys.output.find("\x1b[9999;9999H", at + 1)) {
+    EXPECT_EQ(sys.output.substr(at, 16), "\x1b[9999;9999H\x1b[6n")
+        << "the corner is followed by the query";
+  }
+  Key key;
+  const std::error_code error = t.ReadKey(key);
+  EXPECT_EQ(error, std::error_code(EBADF, std::generic_category()));
+  EXPECT_EQ(terminal.tty.FailedOperation(), Operation::Read);
+}
+
 TEST_F(TerminalTest, KeysTypedBeforeTheReportAreKeptInOrder) {
   // Typed before the query, one sequence split across it, and more after the answer.
   sys.input = {"ab", "\x1b["};

@@ -121,15 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
     support::CaseName<OutputCase>);
 
 // A measurement: the far corner and its query, the answer, and the cursor put back where the
-// answer said it was, in the terminal's own numbers.
+// answer said it was, in the terminal's own numbers. Of two reports after the query either may
+// be the answer (a late one to an earlier query can come first).
 TEST(Measurement, PutsTheCursorBackWhereItWasReported) {
   const auto judge = [](std::string_view back) -> std::string {
     OutputChecker checker(true);
     checker.Terminal().Resize(80, 24);
     checker.SizeRead(0, 0);
     try {
+      checker.Take("\x1b[1;1H");
+      checker.Reported(Cell{0, 0});  // before the query: no answer to it
       checker.Take("\x1b[6n");
       checker.Reported(Cell{4, 9});
+      checker.Reported(Cell{6, 2});
       checker.Take("\x1b[9999;9999H\x1b[6n");
       checker.Reported(Cell{23, 79});
       checker.Take(back);
@@ -140,6 +144,7 @@ TEST(Measurement, PutsTheCursorBackWhereItWasReported) {
     return "";
   };
   EXPECT_EQ(judge("\x1b[5;10H"), "");
+  EXPECT_EQ(judge("\x1b[7;3H"), "");
   EXPECT_EQ(judge("\x1b[1;1H"), "a measurement puts the cursor back where it was reported");
   EXPECT_EQ(judge("x"), "a measurement puts the cursor back at once");
 }

@@ -70,7 +70,10 @@ class FakeSys final : public posix::Sys {
   }
 
   int PollInput(int, int timeout_ms) override {
-    ++polls;
+    if (++polls == failing_poll) {
+      errno = EBADF;
+      return -1;
+    }
     if (!input.empty() || closed || read_error || reads + 1 == failing_read) return 1;
     if (timeout_ms < 0) {
       closed = true;  // nothing will ever come: behave as a hang-up would
@@ -128,6 +131,7 @@ class FakeSys final : public posix::Sys {
   std::optional<std::string> answer_corner;
   std::optional<int> read_error;
   int failing_read = 0;  // the number (counted in reads) of the one read that fails with EIO
+  int failing_poll = 0;  // the number (counted in polls) of the one poll that fails with EBADF
   bool hung_up = false;  // the terminal says it hung up
   bool foreground = true;
   std::optional<int> write_error;
