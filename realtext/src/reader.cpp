@@ -155,7 +155,7 @@ struct Rounded {
   }
 
   // G's decimal digits, most significant first, from its base-10^9 digits.
-  std::array<char, 13 * 9> digits{};
+  std::array<char, std::size_t{13} * 9> digits{};
   std::size_t digit_count = 0;
   std::array<std::uint32_t, 13> nines{};  // G in base 10^9, the least significant first
   std::size_t nine_count = 0;

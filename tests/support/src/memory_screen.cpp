@@ -6,6 +6,12 @@
 #include <utility>
 
 namespace console {
+namespace {
+
+// A line or cell index worked out in the screen's own ints, which are never negative there.
+std::size_t Index(int value) { return static_cast<std::size_t>(value); }
+
+}  // namespace
 
 MemoryScreen::MemoryScreen(int width, int height, Attribute attribute)
     : width_(width), height_(height), attribute_(attribute) {
@@ -36,7 +42,7 @@ void MemoryScreen::Resize(int width, int height) {
 void MemoryScreen::KeepColumns(int width, int height) {
   const int pushed = std::max(0, cursor_.y - (height - 1));
   above_ += pushed;
-  lines_.resize(static_cast<std::size_t>(above_ + height), BlankLine(width, attribute_));
+  lines_.resize(Index(above_ + height), BlankLine(width, attribute_));
   for (Line& line : lines_) {
     line.cells.resize(static_cast<std::size_t>(width), CellState{Glyph(' '), attribute_});
     // A wide glyph cut in half is gone.
@@ -56,7 +62,7 @@ void MemoryScreen::RewrapRows(int width, int height) {
     ++eaten;
   }
   lines_.resize(lines_.size() - static_cast<std::size_t>(eaten));
-  const std::size_t cursor_line = static_cast<std::size_t>(above_ + cursor_.y);
+  const std::size_t cursor_line = Index(above_ + cursor_.y);
 
   std::vector<Line> laid;
   std::size_t new_cursor_line = 0;
@@ -106,8 +112,7 @@ void MemoryScreen::RewrapRows(int width, int height) {
       Line& row = laid[start + static_cast<std::size_t>(at / width)];
       row.cells[static_cast<std::size_t>(at % width)] = glyph.cell;
       if (cells == 2) {
-        row.cells[static_cast<std::size_t>(at % width + 1)] = {glyph.cell.glyph,
-                                                               glyph.cell.attribute, true};
+        row.cells[Index(at % width + 1)] = {glyph.cell.glyph, glyph.cell.attribute, true};
       }
       row.used = at % width + cells;
       at += cells;
@@ -162,7 +167,7 @@ MemoryScreen::CellState& MemoryScreen::Cell(Coord cell) {
   if (cell.x < 0 || cell.x >= width_ || cell.y < 0 || cell.y >= height_) {
     throw std::out_of_range("cell outside the screen buffer");
   }
-  return lines_[static_cast<std::size_t>(above_ + cell.y)].cells[static_cast<std::size_t>(cell.x)];
+  return lines_[Index(above_ + cell.y)].cells[static_cast<std::size_t>(cell.x)];
 }
 
 const MemoryScreen::CellState& MemoryScreen::Cell(Coord cell) const {
@@ -217,8 +222,7 @@ std::string MemoryScreen::TextUpTo(std::size_t last, int end) const {
 std::string MemoryScreen::Text() const { return TextUpTo(lines_.size(), 0); }
 
 std::string MemoryScreen::TextBeforeCursor(bool with_its_cell) const {
-  return TextUpTo(static_cast<std::size_t>(above_ + cursor_.y),
-                  cursor_.x + (with_its_cell ? 1 : 0));
+  return TextUpTo(Index(above_ + cursor_.y), cursor_.x + (with_its_cell ? 1 : 0));
 }
 
 void MemoryScreen::BreakWide(Coord cell) {
@@ -271,11 +275,11 @@ std::error_code MemoryScreen::PutGlyph(Coord cell, Glyph glyph, Attribute attrib
     Cell({cell.x + 1, cell.y}) = {glyph, attribute, true};
   }
   Cell(cell) = {glyph, attribute};
-  Line& line = lines_[static_cast<std::size_t>(above_ + cell.y)];
+  Line& line = lines_[Index(above_ + cell.y)];
   line.used = std::max(line.used, cell.x + glyph.Width());
   // What a VT screen draws with its terminal's auto-wrap.
   if (pending && cell.x == 0 && cell.y == *pending + 1) {
-    lines_[static_cast<std::size_t>(above_ + *pending)].wrapped = true;
+    lines_[Index(above_ + *pending)].wrapped = true;
   }
   if (glyph.Width() == 1 && cell.x == width_ - 1) wrap_pending_row_ = cell.y;
   return {};
@@ -312,10 +316,10 @@ std::error_code MemoryScreen::EraseToEnd(const Window& window, Coord cell, Attri
   Cell(cell);  // throws when the device aims outside the buffer
   BreakWide(cell);
   // As in tmux, an erase from a row's first column parts it from the row above.
-  const auto first = static_cast<std::size_t>(above_ + cell.y);
+  const auto first = Index(above_ + cell.y);
   if (rewrap_ && cell.x == 0 && first > 0) lines_[first - 1].wrapped = false;
   for (Coord at = cell; at.y < height_; at = {0, at.y + 1}) {
-    Line& line = lines_[static_cast<std::size_t>(above_ + at.y)];
+    Line& line = lines_[Index(above_ + at.y)];
     for (int x = at.x; x < width_; ++x)
       line.cells[static_cast<std::size_t>(x)] = {Glyph(' '), fill};
     line.used = std::min(line.used, at.x);

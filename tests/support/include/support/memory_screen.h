@@ -76,8 +76,8 @@ class MemoryScreen final : public Screen {
   std::string TextBeforeCursor(bool with_its_cell) const;
   // The cursor's row is not joined to the one above it.
   bool CursorRowStartsAParagraph() const {
-    const auto line = static_cast<std::size_t>(above_ + cursor_.y);
-    return line == 0 || !lines_[line - 1].wrapped;
+    const int line = above_ + cursor_.y;
+    return line == 0 || !lines_[static_cast<std::size_t>(line - 1)].wrapped;
   }
   Attribute AttributeAt(Coord cell) const { return Cell(cell).attribute; }
   Coord Cursor() const { return cursor_; }
