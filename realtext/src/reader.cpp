@@ -41,6 +41,16 @@ static_assert(kSmallestScale >= detail::kSmallestPower && kLargestScale <= detai
 // about as many digits make up for it, more than any text in memory holds.
 constexpr std::int64_t kExponentCap = 100'000'000'000'000'000;
 
+constexpr std::array<std::uint64_t, 20> kPowersOfTenUpTo19 = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 constexpr std::uint32_t kSignBit = 0x8000'0000u;
 constexpr std::uint32_t kInfinityBits = 0x7F80'0000u;
 constexpr std::uint32_t kQuietNanBits = 0x7FC0'0000u;
@@ -55,6 +65,17 @@ std::uint64_t LoadEight(const char* at) {
   std::memcpy(&word, at, sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   return word;
+}
+
+// `value`, or -`value` when `negative`, without a branch: a sign follows the input, and a
+// branch on it would be mispredicted about half the time.
+constexpr std::int64_t Negated(std::int64_t value, bool negative) {
+  const std::int64_t mask = -static_cast<std::int64_t>(negative);
+  return (value ^ mask) - mask;
+}
+constexpr int Negated(int value, bool negative) {
+  const int mask = -static_cast<int>(negative);
+  return (value ^ mask) - mask;
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101'0101'0101'0101u;
@@ -78,9 +99,9 @@ std::uint32_t EightDigitsValue(std::uint64_t word) {
 }
 
 // What step 1 found: the value is w * 10^q, w's digits the first up to 19 significant ones.
-// For step 3 it also keeps where all the significant digits are: `digits` up to
-// `digits_end`, the separator at `separator_at` skipped, `digit_count` of them, their integer
-// times 10^`all_digits_exponent` being the exact value.
+// For step 3 it also keeps where all the digits are, leading zeros included: `digits` up to
+// `digits_end`, the separator at `separator_at` skipped, their integer times
+// 10^`all_digits_exponent` being the exact value.
 struct Scanned {
   std::uint64_t w = 0;
   std::int64_t q = 0;
@@ -88,7 +109,6 @@ struct Scanned {
   const char* digits = nullptr;
   const char* digits_end = nullptr;
   const char* separator_at = nullptr;
-  std::int64_t digit_count = 0;
   std::int64_t all_digits_exponent = 0;
 };
 
@@ -183,13 +203,19 @@ struct Rounded {
     for (std::size_t k = from; k < 9; ++k) digits[digit_count++] = group[k];
   }
 
+  // The text's significant digits: from the first nonzero one, which a nonzero w has.
+  const char* first = s.digits;
+  while (*first == '0' || first == s.separator_at) ++first;
+  std::int64_t text_digits = s.digits_end - first;
+  if (s.separator_at != nullptr && s.separator_at > first) --text_digits;
+
   // The text's value lies in [10^(n + x - 1), 10^(n + x)) for n digits times 10^x, and so
   // does G's: when the ends differ they order the values, else the digits do.
-  const std::int64_t text_end = s.digit_count + s.all_digits_exponent;
+  const std::int64_t text_end = text_digits + s.all_digits_exponent;
   const std::int64_t point_end = static_cast<std::int64_t>(digit_count) + y;
   if (text_end != point_end) return text_end < point_end ? -1 : 1;
   std::size_t i = 0;
-  for (const char* at = s.digits; at < s.digits_end; ++at) {
+  for (const char* at = first; at < s.digits_end; ++at) {
     if (at == s.separator_at) continue;
     if (i < digit_count) {
       if (*at != digits[i]) return *at < digits[i] ? -1 : 1;
@@ -243,7 +269,10 @@ struct Rounded {
     const std::uint64_t rest = unit == 64 ? p.high : p.high & ((half << 1) - 1);
     f = unit == 64 ? 0 : p.high >> unit;
     up = rest > half;
-    settled = up || rest <= half - (exact ? 0 : above);
+    // Unsettled is half - slack < rest <= half, tested as one unsigned comparison: `up`
+    // follows the input, and a test of it first would be a branch mispredicted half the time.
+    const std::uint64_t slack = above & (std::uint64_t{0} - std::uint64_t{!exact});  // no branch
+    settled = rest - (half - slack) - 1 >= slack;
     if (exact && rest == half) [[unlikely]]
       up = p.low != 0 || (f & 1) != 0;
   }
@@ -319,11 +348,10 @@ bool IsDefaultForm(const char* at) {
       (DigitOf(text[1]) * std::uint64_t{100'000'000} + EightDigitsValue(LoadEight(&text[3]))) * 10 +
       DigitOf(text[11]);
   const int exponent = static_cast<int>(DigitOf(text[14]) * 10 + DigitOf(text[15]));
-  s.q = (text[13] == '-' ? -exponent : exponent) - 9;
+  s.q = Negated(exponent, text[13] == '-') - 9;
   s.digits = text.data() + 1;
   s.digits_end = text.data() + 12;
   s.separator_at = text.data() + 2;
-  s.digit_count = 10;
   s.all_digits_exponent = s.q;
   return Finish(s, text[0] == '-', 16, {16, ReadError::BadCharacter});
 }
@@ -383,91 +411,139 @@ Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
   return {ReadError::None, end, bits, {end, ReadError::BadCharacter}};
 }
 
-// What the scan of a number's digits found, besides what it put in its Scanned.
-struct Digits {
-  std::size_t significant;  // from the first nonzero digit on, up to kMaxKeptDigits + 1
-  bool any;                 // whether there is a digit at all
-  std::int64_t fraction;    // the digits after the separator
-};
-
-// The digits from `i` on into w, all of them, eight at a time where it can: right when no more
-// than 19 are significant, which is what it returns a count past 19 for.
-Digits ScanDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
+// Step 1 for any number of digits, one at a time: leading zeros skipped, the first 19
+// significant digits kept in w, what lies past them only noted, each integer digit dropped
+// moving w's exponent one up and each fraction digit kept one down.
+void ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
   const std::size_t size = text.size();
-  const auto take = [&] {
-    while (size - i >= 8) {
-      const std::uint64_t word = LoadEight(&text[i]);
-      if (!AreEightDigits(word)) break;
-      s.w = s.w * 100'000'000 + EightDigitsValue(word);
-      i += 8;
-    }
-    for (; i < size && IsDigit(text[i]); ++i) s.w = s.w * 10 + DigitOf(text[i]);
-  };
-  const std::size_t integer_begin = i;
-  while (i < size && text[i] == '0') ++i;
-  std::size_t significant_begin = i;
-  take();
-  std::size_t significant = i - significant_begin;
-  Digits digits{0, i > integer_begin, 0};
-  if (i < size && text[i] == separator) {
-    s.separator_at = text.data() + i;
-    const std::size_t fraction_begin = ++i;
-    if (significant == 0) {
-      while (i < size && text[i] == '0') ++i;
-      significant_begin = i;
-    }
-    const std::size_t fraction_significant_begin = i;
-    take();
-    significant += i - fraction_significant_begin;
-    digits.fraction = static_cast<std::int64_t>(i - fraction_begin);
-    digits.any |= digits.fraction != 0;
-  }
-  s.q = -digits.fraction;
-  if (significant != 0) s.digits = text.data() + significant_begin;
-  digits.significant = std::min<std::size_t>(significant, kMaxKeptDigits + 1);
-  return digits;
-}
-
-// The same for any number of digits, one at a time.
-Digits ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
-  const std::size_t size = text.size();
-  // The digits: leading zeros skipped, the first 19 significant ones kept in w, what lies
-  // past them only noted, each integer digit dropped moving w's exponent one up and each
-  // fraction digit kept one down.
   int kept = 0;
-  const std::size_t integer_begin = i;
   for (; i < size && IsDigit(text[i]); ++i) {
     const unsigned digit = DigitOf(text[i]);
     if (kept == kMaxKeptDigits) {
       s.dropped_nonzero |= digit != 0;
       ++s.q;
     } else if (kept != 0 || digit != 0) {
-      if (kept == 0) s.digits = text.data() + i;
       s.w = s.w * 10 + digit;
       ++kept;
     }
   }
-  Digits digits{0, i > integer_begin, 0};
   if (i < size && text[i] == separator) {
     s.separator_at = text.data() + i;
-    const std::size_t fraction_begin = ++i;
-    for (; i < size && IsDigit(text[i]); ++i) {
+    for (++i; i < size && IsDigit(text[i]); ++i) {
       const unsigned digit = DigitOf(text[i]);
       if (kept == kMaxKeptDigits) {
         s.dropped_nonzero |= digit != 0;
       } else {
         --s.q;
         if (kept != 0 || digit != 0) {
-          if (kept == 0) s.digits = text.data() + i;
           s.w = s.w * 10 + digit;
           ++kept;
         }
       }
     }
-    digits.fraction = static_cast<std::int64_t>(i - fraction_begin);
-    digits.any |= digits.fraction != 0;
   }
-  return digits;
+}
+
+// The exponent at `i`, after a number's digits: 'E' or 'e', an optional sign and at least one
+// digit. Without a digit there is none, and the number ends before its 'E'.
+struct Exponent {
+  std::int64_t value;
+  std::size_t end;  // of the number
+  Stop stop;
+};
+
+Exponent ReadExponent(std::string_view text, std::size_t i) {
+  const std::size_t size = text.size();
+  if (i >= size || Lower(text[i]) != 'e') return {0, i, {i, ReadError::BadCharacter}};
+  std::size_t k = i + 1;
+  bool negative = false;
+  if (k < size) {
+    negative = text[k] == '-';
+    k += IsOneOf(text[k], CharacterSet("+-")) ? 1u : 0u;
+  }
+  const std::size_t begin = k;
+  std::int64_t value = 0;
+  // Most exponents have one or two digits: two without a loop, and the loop for any more.
+  if (size - k >= 2 && IsDigit(text[k]) && IsDigit(text[k + 1])) {
+    value = DigitOf(text[k]) * 10 + DigitOf(text[k + 1]);
+    k += 2;
+  }
+  for (; k < size && IsDigit(text[k]); ++k) {
+    if (value < kExponentCap) value = value * 10 + DigitOf(text[k]);
+  }
+  if (k == begin) return {0, i, {k, MissingDigit(text, k)}};
+  return {Negated(value, negative), k, {k, ReadError::BadCharacter}};
+}
+
+// Steps 1 to 3 for a number of more than 19 digits from `i` on, after its sign.
+Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bool negative) {
+  Scanned s;
+  s.digits = text.data() + i;
+  ScanManyDigits(text, i, separator, s);
+  s.digits_end = text.data() + i;
+  const std::int64_t fraction_digits =
+      s.separator_at == nullptr ? 0 : s.digits_end - (s.separator_at + 1);
+  const Exponent exponent = ReadExponent(text, i);
+  s.q += exponent.value;
+  s.all_digits_exponent = exponent.value - fraction_digits;
+  return Finish(s, negative, exponent.end, exponent.stop);
+}
+
+// Steps 1 to 3 for a number of at most 19 digits from `at` on, after its sign: the common case,
+// read in one pass with nothing kept but w and the places of its parts. Else false, and the
+// caller reads the number the general way.
+[[gnu::always_inline]] inline bool ReadShortDecimal(std::string_view text, std::size_t at,
+                                                    char separator, bool negative,
+                                                    Outcome& outcome) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin + at;
+  const char* const digits = p;
+  // One digit past the most there can be, with the separator, so that a long number is found
+  // long without reading all of it.
+  const char* const bound = digits + std::min<std::size_t>(text.size() - at, kMaxKeptDigits + 2);
+  std::uint64_t w = 0;
+  // Eight digits at once where there are eight, then one at a time: most numbers have fewer
+  // than 17 on either side of the separator.
+  const auto take = [&] {
+    if (end - p >= 8 && AreEightDigits(LoadEight(p))) {
+      w = EightDigitsValue(LoadEight(p));
+      p += 8;
+    }
+    for (; p < bound && IsDigit(*p); ++p) w = w * 10 + DigitOf(*p);
+  };
+  take();
+  const char* separator_at = nullptr;
+  const char* fraction = p;
+  if (p < bound && *p == separator) {
+    separator_at = p;
+    fraction = ++p;
+    const std::uint64_t integer = w;
+    w = 0;
+    take();
+    w += integer *
+         kPowersOfTenUpTo19[std::min<std::size_t>(static_cast<std::size_t>(p - fraction), 19)];
+  }
+  const auto fraction_digits = static_cast<std::int64_t>(p - fraction);
+  const std::int64_t all_digits = (p - digits) - (separator_at != nullptr ? 1 : 0);
+  if (all_digits > kMaxKeptDigits) [[unlikely]]
+    return false;
+  if (all_digits == 0) {
+    const auto i = static_cast<std::size_t>(p - begin);
+    outcome = {MissingDigit(text, i), i, 0, {}};
+    return true;
+  }
+
+  const Exponent exponent = ReadExponent(text, static_cast<std::size_t>(p - begin));
+  Scanned s;
+  s.w = w;
+  s.q = exponent.value - fraction_digits;
+  s.digits = digits;
+  s.digits_end = p;
+  s.separator_at = separator_at;
+  s.all_digits_exponent = s.q;
+  outcome = Finish(s, negative, exponent.end, exponent.stop);
+  return true;
 }
 
 // Step 1 for decimal text with `separator`, and the steps after it.
@@ -480,51 +556,10 @@ Outcome ReadDecimal(std::string_view text, char separator) {
     i = IsOneOf(text[0], CharacterSet("+-")) ? 1u : 0u;
   }
   if (i < size && !IsDigit(text[i]) && text[i] != separator) return ReadWord(text, i, negative);
-
-  Scanned s;
-  const std::size_t digits_begin = i;
-  Digits digits = ScanDigits(text, i, separator, s);
-  if (digits.significant > kMaxKeptDigits) [[unlikely]] {
-    s = Scanned{};
-    i = digits_begin;
-    digits = ScanManyDigits(text, i, separator, s);
-  }
-  const bool any_digit = digits.any;
-  const std::int64_t fraction_digits = digits.fraction;
-  if (!any_digit) return {MissingDigit(text, i), i, 0, {}};
-  s.digits_end = text.data() + i;
-  if (s.digits != nullptr) {
-    s.digit_count = s.digits_end - s.digits;
-    if (s.separator_at != nullptr && s.separator_at > s.digits) --s.digit_count;
-  }
-
-  // The exponent, which is only one with a digit: else the number ends before its 'E'.
-  std::size_t end = i;
-  Stop stop{i, ReadError::BadCharacter};
-  std::int64_t exponent = 0;
-  if (i < size && Lower(text[i]) == 'e') {
-    std::size_t k = i + 1;
-    bool exponent_negative = false;
-    if (k < size) {
-      exponent_negative = text[k] == '-';
-      k += IsOneOf(text[k], CharacterSet("+-")) ? 1u : 0u;
-    }
-    const std::size_t exponent_begin = k;
-    for (; k < size && IsDigit(text[k]); ++k) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + DigitOf(text[k]);
-    }
-    if (k == exponent_begin) {
-      stop = {k, MissingDigit(text, k)};
-      exponent = 0;
-    } else {
-      end = k;
-      stop = {k, ReadError::BadCharacter};
-      if (exponent_negative) exponent = -exponent;
-    }
-  }
-  s.q += exponent;
-  s.all_digits_exponent = exponent - fraction_digits;
-  return Finish(s, negative, end, stop);
+  Outcome outcome;
+  if (ReadShortDecimal(text, i, separator, negative, outcome)) [[likely]]
+    return outcome;
+  return ReadLongDecimal(text, i, separator, negative);
 }
 
 Outcome Read(std::string_view text, char separator) {
