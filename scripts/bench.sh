@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what the benchmarks need (when missing), builds the optimised preset and runs them:
-# the text forms next to the library conversions, the whole program next to a minimal C
+# the text forms next to the library conversions, the reader next to std::from_chars and
+# strtof, the whole program next to a minimal C
 # program doing the same I/O, and the program's idle wait on a terminal. Ends with the figures
 # that docs/benchmarks.md tabulates.
 #
@@ -23,8 +24,8 @@ rss_runs=${RSS_RUNS:-101}
 program_link=${PROGRAM_LINK:-static}
 
 cmake --preset release -DSHAPES_BUILD_TESTS=OFF -DSHAPES_PROGRAM_LINK="$program_link" >/dev/null
-cmake --build --preset release -j "$jobs" --target shapes realtext-bench minimal-io run-with-line \
-  >/dev/null
+cmake --build --preset release -j "$jobs" \
+  --target shapes realtext-bench realtext-read-bench minimal-io run-with-line >/dev/null
 build=$PWD/build/release
 shapes=$build/app/shapes
 minimal=$build/bench/minimal-io
@@ -95,6 +96,12 @@ plot "$work/ns.dat" using 2:xtic(1) title "random", '' using 3 title "typical", 
   '' using 4 title "hard", '' using 5 title "specials"
 GNUPLOT
 echo "chart: docs/benchmarks.svg"
+
+echo
+echo "== Reader: $repetitions repetitions on CPU $bench_cpu, medians"
+taskset -c "$bench_cpu" "$build/bench/realtext-read-bench" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  | tee "$work/read.txt"
 
 # hyperfine gives the commands it times no standard input, so the runner puts the line end on a
 # pipe and replaces itself with the program; no shell is started or measured.
@@ -177,6 +184,7 @@ sed 's/^/  /' "$work/ns.dat"
 echo "instructions per value:"
 sed 's/^/  /' "$work/instructions_table.txt"
 grep -E '^  [a-zA-Z_/-]+ +/ ' "$work/text.txt" | sed 's/^  /text forms: /'
+sed -n '/^ratios, from_chars time/,/^$/p' "$work/read.txt" | sed '1d; /^$/d; s/^  /reader: /'
 us() { awk -v s="$1" 'BEGIN {printf "%.0f", s * 1e6}'; }
 echo "whole program, wall time (median): shapes $(us "$shapes_median") us," \
   "minimal C $(us "$minimal_median") us, ratio $(ratio "$shapes_median" "$minimal_median")" \

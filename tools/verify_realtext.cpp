@@ -489,16 +489,19 @@ int main(int argc, char** argv) {
   unsigned threads = options.threads;
   if (threads == 0) threads = UsableCpus();
 
-  std::string paths;
-  for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
-    paths += (paths.empty() ? "" : ", ") + std::string(realtext::BulkPathName(path));
-  }
   std::printf("verify-realtext%s: bit patterns 0x%08llX..0x%08llX (%llu) on %u threads\n",
               options.read_back ? " --read-back" : "",
               static_cast<unsigned long long>(options.first),
               static_cast<unsigned long long>(options.first + options.count - 1),
               static_cast<unsigned long long>(options.count), threads);
-  std::printf("bulk paths: %s\n", paths.c_str());
+  // The read-back runs no bulk writer, so which ones this processor has is beside the point.
+  if (!options.read_back) {
+    std::string paths;
+    for (const realtext::BulkPath path : realtext::SupportedBulkPaths()) {
+      paths += (paths.empty() ? "" : ", ") + std::string(realtext::BulkPathName(path));
+    }
+    std::printf("bulk paths: %s\n", paths.c_str());
+  }
   std::fflush(stdout);
 
   Verifier verifier(options);

@@ -336,10 +336,17 @@ constexpr std::uint32_t CharacterSet(std::string_view characters) {
 
 // Whether the 16 characters at `at` are a default form of a finite value: what
 // DefaultFormMismatch finds, the quick way.
+// Whether every test passed, all of them evaluated: where a text is not the form, its tests
+// fail at places its digits decide, and a branch after each would be mispredicted there.
+template <typename... Tests>
+bool AllOf(Tests... tests) {
+  return (static_cast<unsigned>(tests) & ...) != 0;
+}
+
 bool IsDefaultForm(const char* at) {
-  return IsOneOf(at[0], CharacterSet(" -")) && IsDigit(at[1]) && at[2] == '.' &&
-         AreEightDigits(LoadEight(at + 3)) && IsDigit(at[11]) && at[12] == 'E' &&
-         IsOneOf(at[13], CharacterSet("+-")) && IsDigit(at[14]) && IsDigit(at[15]);
+  return AllOf(IsOneOf(at[0], CharacterSet(" -")), IsDigit(at[1]), at[2] == '.',
+               AreEightDigits(LoadEight(at + 3)), IsDigit(at[11]), at[12] == 'E',
+               IsOneOf(at[13], CharacterSet("+-")), IsDigit(at[14]), IsDigit(at[15]));
 }
 
 [[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
@@ -565,7 +572,10 @@ Outcome ReadDecimal(std::string_view text, char separator) {
 Outcome Read(std::string_view text, char separator) {
   // The default form, with '.' whatever the separator. A negative one is decimal text too when
   // the separator is '.', and the same value, unless more exponent digits follow.
-  if (text.size() >= 16 && IsDefaultForm(text.data()) &&
+  // A shorter text is tested as 16 characters that fail, not with a branch on its length.
+  static constexpr std::array<char, 16> kNoForm{};
+  const char* const form = text.size() >= 16 ? text.data() : kNoForm.data();
+  if (IsDefaultForm(form) &&
       (text.size() == 16 || text[0] == ' ' || separator != '.' || !IsDigit(text[16]))) {
     return ReadDefaultForm(text);
   }

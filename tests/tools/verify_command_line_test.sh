@@ -58,6 +58,11 @@ done <<'CASES'
 0|mismatches: 0 of 4096 patterns|--read-back --first 0x7F7FF800 --count 0x1000 --threads 2
 CASES
 
+# The read-back runs no bulk writer, and names none.
+if "${verify[@]}" --read-back --count 16 --threads 1 | grep -q '^bulk paths:'; then
+  fail "--read-back names the bulk paths"
+fi
+
 # Unless told, one thread per CPU the process may run on: all of them that nproc counts (which
 # asks the same affinity mask), and one when taskset pins it to a single CPU.
 threads_line() { sed -n '1s/.* on \([0-9]*\) threads$/\1/p'; }
