@@ -459,7 +459,7 @@ struct Exponent {
   Stop stop;
 };
 
-Exponent ReadExponent(std::string_view text, std::size_t i) {
+[[gnu::always_inline]] inline Exponent ReadExponent(std::string_view text, std::size_t i) {
   const std::size_t size = text.size();
   if (i >= size || Lower(text[i]) != 'e') return {0, i, {i, ReadError::BadCharacter}};
   std::size_t k = i + 1;
