@@ -139,6 +139,38 @@ struct Rounded {
   std::uint32_t bits;
 };
 
+// Whether [at, end) holds nothing but '0', the separator at `separator_at` (if any) aside: eight
+// at a time, for the long runs of zeros that decide a value a digit past a halfway point.
+bool OnlyZeros(const char* at, const char* end, const char* separator_at) {
+  while (at < end) {
+    const bool separator_among =
+        separator_at != nullptr && separator_at >= at && separator_at - at < 8;
+    if (end - at >= 8 && !separator_among) {
+      if (LoadEight(at) != 0x30 * kEveryByte) return false;
+      at += 8;
+    } else {
+      if (at != separator_at && *at != '0') return false;
+      ++at;
+    }
+  }
+  return true;
+}
+
+// The digits from `i` on, past the nineteenth significant one: only whether one is nonzero
+// counts, and how many there are, so they go eight at a time. Returns their count.
+std::size_t SkipDigits(std::string_view text, std::size_t& i, bool& nonzero) {
+  const std::size_t begin = i;
+  const std::size_t size = text.size();
+  while (size - i >= 8) {
+    const std::uint64_t word = LoadEight(&text[i]);
+    if (!AreEightDigits(word)) break;
+    nonzero |= word != 0x30 * kEveryByte;
+    i += 8;
+  }
+  for (; i < size && IsDigit(text[i]); ++i) nonzero |= text[i] != '0';
+  return i - begin;
+}
+
 // Step 3: the exact order of the text's value and the halfway point (2f + 1) * 2^j, as
 // negative, zero or positive. The point's digits are made in big integers, at most 113 of
 // them (2^25 * 5^150 < 10^113), and compared with the text's digits, so the time is that of
@@ -215,15 +247,13 @@ struct Rounded {
   const std::int64_t point_end = static_cast<std::int64_t>(digit_count) + y;
   if (text_end != point_end) return text_end < point_end ? -1 : 1;
   std::size_t i = 0;
-  for (const char* at = first; at < s.digits_end; ++at) {
+  const char* at = first;
+  for (; at < s.digits_end && i < digit_count; ++at) {
     if (at == s.separator_at) continue;
-    if (i < digit_count) {
-      if (*at != digits[i]) return *at < digits[i] ? -1 : 1;
-      ++i;
-    } else if (*at != '0') {
-      return 1;
-    }
+    if (*at != digits[i]) return *at < digits[i] ? -1 : 1;
+    ++i;
   }
+  if (i == digit_count) return OnlyZeros(at, s.digits_end, s.separator_at) ? 0 : 1;
   for (; i < digit_count; ++i) {
     if (digits[i] != '0') return -1;
   }
@@ -425,11 +455,12 @@ void ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scann
   const std::size_t size = text.size();
   int kept = 0;
   for (; i < size && IsDigit(text[i]); ++i) {
-    const unsigned digit = DigitOf(text[i]);
     if (kept == kMaxKeptDigits) {
-      s.dropped_nonzero |= digit != 0;
-      ++s.q;
-    } else if (kept != 0 || digit != 0) {
+      s.q += static_cast<std::int64_t>(SkipDigits(text, i, s.dropped_nonzero));
+      break;
+    }
+    const unsigned digit = DigitOf(text[i]);
+    if (kept != 0 || digit != 0) {
       s.w = s.w * 10 + digit;
       ++kept;
     }
@@ -437,15 +468,15 @@ void ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scann
   if (i < size && text[i] == separator) {
     s.separator_at = text.data() + i;
     for (++i; i < size && IsDigit(text[i]); ++i) {
-      const unsigned digit = DigitOf(text[i]);
       if (kept == kMaxKeptDigits) {
-        s.dropped_nonzero |= digit != 0;
-      } else {
-        --s.q;
-        if (kept != 0 || digit != 0) {
-          s.w = s.w * 10 + digit;
-          ++kept;
-        }
+        SkipDigits(text, i, s.dropped_nonzero);
+        break;
+      }
+      const unsigned digit = DigitOf(text[i]);
+      --s.q;
+      if (kept != 0 || digit != 0) {
+        s.w = s.w * 10 + digit;
+        ++kept;
       }
     }
   }

@@ -246,36 +246,45 @@ TEST_F(Reader, RoundsHardCasesToNearestWithTiesToEven) {
 }
 
 // 800 significant digits: a halfway point's digits, zeros up to the 799th, and a last digit
-// that decides the rounding; or a point just below halfway, written out in nines.
+// that decides the rounding; or a point just below halfway, written out in nines. The deciding
+// digit also stands amid the zeros, where the reader takes them eight at a time, with the
+// separator among them.
 struct LongInput {
   const char* head;
   std::size_t filler;  // that many of `fill` after the head
   char fill;
   char last;
+  std::size_t zeros;  // after `last`
   const char* exponent;
   std::uint32_t bits;
   bool out_of_range;
 };
 
 constexpr LongInput kLongInputs[] = {
-    {"1.000000059604644775390625", 774, '0', '1', "", 0x3F80'0001u, false},
-    {"1.000000059604644775390625", 774, '0', '0', "", 0x3F80'0000u, false},
-    {"1.000000059604644775390624", 774, '9', '9', "", 0x3F80'0000u, false},
+    {"1.000000059604644775390625", 774, '0', '1', 0, "", 0x3F80'0001u, false},
+    {"1.000000059604644775390625", 774, '0', '0', 0, "", 0x3F80'0000u, false},
+    {"1.000000059604644775390624", 774, '9', '9', 0, "", 0x3F80'0000u, false},
+    {"1.000000059604644775390625", 400, '0', '1', 374, "", 0x3F80'0001u, false},
+    // 2^24 + 1, a tie, to the even 2^24; and a little above it, up to 2^24 + 2.
+    {"16777217.", 400, '0', '0', 391, "", 0x4B80'0000u, false},
+    {"16777217.", 400, '0', '1', 391, "", 0x4B80'0001u, false},
     {"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094"
      "181060791015625",
-     694, '0', '1', "E-46", 0x0000'0001u, false},
+     694, '0', '1', 0, "E-46", 0x0000'0001u, false},
     {"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094"
      "181060791015625",
-     694, '0', '0', "E-46", 0, kOutOfRange},
-    {"3.40282356779733661637539395458142568448", 760, '0', '1', "E38", 0, kOutOfRange},
-    {"3.40282356779733661637539395458142568447", 760, '9', '9', "E38", 0x7F7F'FFFFu, false},
+     694, '0', '0', 0, "E-46", 0, kOutOfRange},
+    {"3.40282356779733661637539395458142568448", 760, '0', '1', 0, "E38", 0, kOutOfRange},
+    {"3.40282356779733661637539395458142568447", 760, '9', '9', 0, "E38", 0x7F7F'FFFFu, false},
 };
 
-TEST_F(Reader, DecidesEightHundredDigitsInTheLastOne) {
+TEST_F(Reader, DecidesEightHundredDigitsInOne) {
   for (const LongInput& c : kLongInputs) {
-    const std::string text = c.head + std::string(c.filler, c.fill) + c.last + c.exponent;
-    SCOPED_TRACE(testing::Message() << '"' << c.head << "\" then " << c.filler << " '" << c.fill
-                                    << "', '" << c.last << "', \"" << c.exponent << '"');
+    const std::string text =
+        c.head + std::string(c.filler, c.fill) + c.last + std::string(c.zeros, '0') + c.exponent;
+    SCOPED_TRACE(testing::Message()
+                 << '"' << c.head << "\" then " << c.filler << " '" << c.fill << "', '" << c.last
+                 << "', " << c.zeros << " '0', \"" << c.exponent << '"');
     ASSERT_EQ(text.substr(0, text.find('E')).size(), 801u) << "800 digits and the separator";
     ExpectRounds(text, c.bits, c.out_of_range);
   }
