@@ -516,7 +516,9 @@ struct GeneralChunk {
   static constexpr std::size_t kValues = kChunkBlocks * Isa::kWidth;
   static_assert(Isa::kWidth % 2 == 0, "the values go out in pairs");
   char sources[kValues][16];
-  std::uint32_t rows[kValues];  // PickRow of the value's sign and exponent
+  // PickRow of the value's sign and exponent, less 16 for the first of each pair (see
+  // CountOf), to 2^32.
+  std::uint32_t rows[kValues];
   unsigned scalar_lanes[kChunkBlocks];
   char scalar_texts[kValues][kMaxGeneralFormLength];
   std::uint8_t scalar_lengths[kValues];
@@ -546,7 +548,10 @@ template <typename Isa, std::size_t kBlocks>
     }
     const U32 meta = Isa::ValueOrder(blocks[b].meta);
     const U32 rows = ((meta & 0xFF) + (meta >> 8) * kExponents) * kPicksPerExponent;
-    __builtin_memcpy(chunk.rows + at, &rows, sizeof rows);
+    U32 firsts{};
+    for (std::size_t value = 0; value < Isa::kWidth; value += 2) firsts[value] = 16;
+    const U32 shifted_rows = rows - firsts;
+    __builtin_memcpy(chunk.rows + at, &shifted_rows, sizeof shifted_rows);
     // The negative values of the longest texts' exponent go to the scalar writer (see the top
     // of the file), some one value in 300 of random patterns.
     chunk.scalar_lanes[first + b] =
@@ -555,10 +560,17 @@ template <typename Isa, std::size_t kBlocks>
   }
 }
 
-// The pick of a value from its row and the marks of its source's digits: bits 16..25 set for
-// d0..d9 where they are not '0' (d0 never is: the value has ten digits), the rest clear.
-[[gnu::always_inline]] inline GeneralPick PickOf(std::uint32_t row, unsigned marks) {
-  return kGeneralTables.picks[row + static_cast<unsigned>(__builtin_clz(marks))];
+// The count that picks a value's text, with its row: the leading zeros of a word whose bits
+// 16..25 are set for d0..d9 where they are not '0' and whose higher bits are clear, 16 - s for s
+// significant digits (d0 is never '0': the value has ten digits). `marks` are the compare's bits
+// of two sources, the second's from 16; the first's are counted where they are, 16 more, which
+// its row takes off.
+[[gnu::always_inline]] inline std::uint32_t CountOf(unsigned marks, std::size_t value) {
+  return static_cast<std::uint32_t>(__builtin_clz(_bzhi_u32(marks, value % 2 == 0 ? 10 : 26)));
+}
+
+[[gnu::always_inline]] inline GeneralPick PickOf(std::uint32_t row, std::uint32_t count) {
+  return kGeneralTables.picks[row + count];
 }
 
 [[gnu::always_inline]] inline __m128i ControlOf(GeneralPick pick) {
@@ -576,26 +588,26 @@ template <typename Isa, std::size_t kBlocks>
   return out + pick.length + 1;
 }
 
-// One value's general form, on its own.
+// The general form of value `value` of a block, on its own.
 [[gnu::always_inline]] inline char* EmitGeneral(char* out, const char* lane_source,
-                                                std::uint32_t row, char delimiter) {
+                                                std::uint32_t row, std::size_t value,
+                                                char delimiter) {
   const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane_source));
-  const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, _mm_set1_epi8('0'))));
-  const GeneralPick pick = PickOf(row, (marks & 0x3FFu) << 16);
+  auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, _mm_set1_epi8('0'))));
+  if (value % 2 != 0) marks <<= 16;
+  const GeneralPick pick = PickOf(row, CountOf(marks, value));
   return StoreGeneral(out, _mm_shuffle_epi8(source, ControlOf(pick)), pick, delimiter);
 }
 
-// Two consecutive values' general forms: their sources in one vector, compared and shuffled
-// together.
+// Two values' general forms, the first and second of a pair: their sources in one vector,
+// compared and shuffled together.
 [[gnu::always_inline]] inline char* EmitGeneralPair(char* out, const char (*sources)[16],
                                                     const std::uint32_t* rows, char delimiter) {
   const __m256i pair = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources));
-  // The second value's marks in place, the first's moved up to them.
-  const unsigned marks =
-      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(pair, _mm256_set1_epi8('0')))) &
-      0x03FF'03FFu;
-  const GeneralPick first = PickOf(rows[0], marks << 16);
-  const GeneralPick second = PickOf(rows[1], marks);
+  const auto marks =
+      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(pair, _mm256_set1_epi8('0'))));
+  const GeneralPick first = PickOf(rows[0], CountOf(marks, 0));
+  const GeneralPick second = PickOf(rows[1], CountOf(marks, 1));
   const __m256i texts = _mm256_shuffle_epi8(
       pair, _mm256_inserti128_si256(_mm256_castsi128_si256(ControlOf(first)), ControlOf(second), 1));
   out = StoreGeneral(out, _mm256_castsi256_si128(texts), first, delimiter);
@@ -640,7 +652,7 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
           out += chunk.scalar_lengths[at];
           *out++ = delimiter;
         } else {
-          out = EmitGeneral(out, chunk.sources[at], chunk.rows[at], delimiter);
+          out = EmitGeneral(out, chunk.sources[at], chunk.rows[at], value, delimiter);
         }
       }
     }
