@@ -614,6 +614,14 @@ template <typename Isa, std::size_t kBlocks>
   return StoreGeneral(out, _mm256_extracti128_si256(texts, 1), second, delimiter);
 }
 
+// The general form's pass keeps the rows of picks live beside the digits, and on AVX2's 16
+// registers two blocks at a time spill less than four: 48.1 against 49.2 instructions a value,
+// and no slower (6.20 to 6.53 against 6.34 to 7.56 ns on random patterns, a Zen 3 processor).
+// AVX-512 keeps the default form's four, untimed for this form.
+template <typename Isa>
+inline constexpr std::size_t kGeneralBlocksAtOnce = Isa::kWidth == 8 ? 2 : kBlocksAtOnce;
+static_assert(kChunkBlocks % 2 == 0);
+
 template <typename Isa>
 char* GeneralForms(char* out, const Single* values, std::size_t count, char delimiter,
                    const TFormatSettings& settings) {
@@ -622,8 +630,9 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
   GeneralChunk<Isa> chunk;
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {
-    for (std::size_t block = 0; block < kChunkBlocks; block += kBlocksAtOnce) {
-      GeneralBlocks<Isa, kBlocksAtOnce>(chunk, block, values + i + block * Isa::kWidth, form);
+    for (std::size_t block = 0; block < kChunkBlocks; block += kGeneralBlocksAtOnce<Isa>) {
+      GeneralBlocks<Isa, kGeneralBlocksAtOnce<Isa>>(chunk, block, values + i + block * Isa::kWidth,
+                                                    form);
     }
     for (std::size_t block = 0; block < kChunkBlocks; ++block) {
       for (unsigned lanes = chunk.scalar_lanes[block]; lanes != 0; lanes &= lanes - 1) {
