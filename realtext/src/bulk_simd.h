@@ -125,8 +125,8 @@ inline constexpr GeneralTables kGeneralTables = [] {
   }
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
     for (int significant = 1; significant <= 10; ++significant) {
-      GeneralPick& pick =
-          tables.picks[PickRow(false, e) + kPicksPerExponent - static_cast<std::size_t>(significant)];
+      const std::size_t count = kPicksPerExponent - static_cast<std::size_t>(significant);
+      GeneralPick& pick = tables.picks[PickRow(false, e) + count];
       int length = 0;
       if (e >= kPositionalFirst && e <= kPositionalLast) {
         pick.control = static_cast<std::uint8_t>(e - kPositionalFirst);
@@ -141,8 +141,7 @@ inline constexpr GeneralTables kGeneralTables = [] {
       }
       pick.control = static_cast<std::uint8_t>(pick.control * 2);
       pick.length = static_cast<std::uint8_t>(length);
-      GeneralPick& negative =
-          tables.picks[PickRow(true, e) + kPicksPerExponent - static_cast<std::size_t>(significant)];
+      GeneralPick& negative = tables.picks[PickRow(true, e) + count];
       negative.control = static_cast<std::uint8_t>(pick.control + kControls * 2);
       negative.length = static_cast<std::uint8_t>(length + 1);
     }
@@ -609,7 +608,8 @@ template <typename Isa, std::size_t kBlocks>
   const GeneralPick first = PickOf(rows[0], CountOf(marks, 0));
   const GeneralPick second = PickOf(rows[1], CountOf(marks, 1));
   const __m256i texts = _mm256_shuffle_epi8(
-      pair, _mm256_inserti128_si256(_mm256_castsi128_si256(ControlOf(first)), ControlOf(second), 1));
+      pair,
+      _mm256_inserti128_si256(_mm256_castsi128_si256(ControlOf(first)), ControlOf(second), 1));
   out = StoreGeneral(out, _mm256_castsi256_si128(texts), first, delimiter);
   return StoreGeneral(out, _mm256_extracti128_si256(texts, 1), second, delimiter);
 }
