@@ -171,7 +171,7 @@ TEST_P(BulkWriters, MatchTheWritersAroundAWholeChunk) {
   }
 }
 
-// A large sample of every kind of pattern, finite or not, both separators, a line end between.
+// A large sample of every kind of pattern, finite or not, three separators, a line end between.
 TEST_P(BulkWriters, MatchTheWritersOnRandomPatterns) {
   const BulkPath path = GetParam();
   std::vector<Single> values;
@@ -185,7 +185,9 @@ TEST_P(BulkWriters, MatchTheWritersOnRandomPatterns) {
   const Written defaults = DefaultForms(values, path);
   EXPECT_TRUE(defaults.text == ExpectedDefault(values));
   EXPECT_TRUE(defaults.stayed_in_room);
-  for (const char separator : {'.', ','}) {
+  // The separator is any byte: 'x' sorts above the digits, which the vector code's count of
+  // significant digits must not take it for.
+  for (const char separator : {'.', ',', 'x'}) {
     const Written generals = GeneralForms(values, '\n', separator, path);
     EXPECT_TRUE(generals.text == ExpectedGeneral(values, '\n', separator)) << separator;
     EXPECT_TRUE(generals.stayed_in_room);
