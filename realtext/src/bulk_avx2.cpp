@@ -66,7 +66,7 @@ struct Avx2 {
   // 10^n for each half's lanes by one gather from a table of the powers as SplitPower makes
   // them, so that they are the AVX-512 kernel's to the bit (and exact where the table is). The
   // two gathers of a block replaced six permutes, two blends and the joining of each power
-  // from its two words: 3.9 to 3.5 ns a value on Zen 3, with four instructions a value fewer.
+  // from its two words (33.0 to 31.1 instructions a value; see docs/benchmarks.md).
   static constexpr auto kSplitPowers = [] {
     std::array<double, simd::kTableEntries> powers{};
     for (std::size_t i = 0; i < powers.size(); ++i) {
