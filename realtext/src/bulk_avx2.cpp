@@ -63,52 +63,38 @@ struct Avx2 {
                                            _mm256_castsi256_ps(__m256i(high)), 0b10'00'10'00);
     return I32(_mm256_permute4x64_epi64(_mm256_castps_si256(words), 0b11'01'10'00));
   }
-  // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)), one rounding more
-  // than the table's and exact where it is (see bulk_avx512.cpp), without a gather: looked up
-  // as the doubles' low and high words, eight to a register, in the 32-bit lanes.
-  struct PowerWords {
-    std::uint32_t units[2][16];    // low and high words of 10^0..10^15
-    std::uint32_t sixteens[2][8];  // of 10^-32, 10^-16, 1, 10^16, 10^32
-  };
-  static constexpr PowerWords kPowerWords = [] {
-    static_assert(simd::kPowerBias == 32);
-    PowerWords words{};
-    for (std::size_t part = 0; part < 2; ++part) {
-      for (std::size_t i = 0; i < 16; ++i) {
-        words.units[part][i] = static_cast<std::uint32_t>(
-            std::bit_cast<std::uint64_t>(simd::kScaleTables.powers[32 + i]) >> (32 * part));
-      }
-      for (std::size_t i = 0; i < 5; ++i) {
-        words.sixteens[part][i] = static_cast<std::uint32_t>(
-            std::bit_cast<std::uint64_t>(simd::kScaleTables.powers[16 * i]) >> (32 * part));
-      }
+  // 10^n for each half's lanes by one gather from a table of the powers as SplitPower makes
+  // them, so that they are the AVX-512 kernel's to the bit (and exact where the table is). The
+  // two gathers of a block replaced six permutes, two blends and the joining of each power
+  // from its two words (33.0 to 31.1 instructions a value; see docs/benchmarks.md).
+  static constexpr auto kSplitPowers = [] {
+    std::array<double, simd::kTableEntries> powers{};
+    for (std::size_t i = 0; i < powers.size(); ++i) {
+      powers[i] = simd::SplitPower(static_cast<std::uint32_t>(i));
     }
-    return words;
+    return powers;
   }();
-  static __m256i Load(const std::uint32_t* words) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words));
-  }
   static void LookupPowers(U32 power_index, F64* halves) {
-    // vpermd takes an index's low three bits; the fourth picks the register of units.
-    const auto index = __m256i(power_index);
-    const auto upper_units = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
-    const auto sixteen = _mm256_srli_epi32(index, 4);
-    __m256i units[2];
-    __m256i sixteens[2];
-    for (std::size_t part = 0; part < 2; ++part) {
-      units[part] = _mm256_castps_si256(_mm256_blendv_ps(
-          _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Load(kPowerWords.units[part]), index)),
-          _mm256_castsi256_ps(
-              _mm256_permutevar8x32_epi32(Load(kPowerWords.units[part] + 8), index)),
-          upper_units));
-      sixteens[part] = _mm256_permutevar8x32_epi32(Load(kPowerWords.sixteens[part]), sixteen);
-    }
-    const auto join = [](const __m256i(&words)[2], std::size_t half) {
-      return F64(Widen(U32(words[0]), half) | Widen(U32(words[1]), half) << 32);
-    };
     for (std::size_t half = 0; half < 2; ++half) {
-      halves[half] = join(units, half) * join(sixteens, half);
+      halves[half] = Gather(kSplitPowers.data(), Half(power_index, half));
     }
+  }
+  // vgatherdpd, its index moved into xmm15 first: qemu 7.2's x86-64 emulation, whose Haswell
+  // model runs the tests, reads a VSIB index of xmm4 as no index at all (as a general-purpose
+  // SIB byte's index 4 is), so that every lane loads table[0]. Which register the compiler
+  // picks is its choice, and clang's did pick xmm4. The move costs nothing on a processor that
+  // renames registers; the three registers must differ, as "+x" outputs and the clobber make
+  // them.
+  static F64 Gather(const double* table, __m128i index) {
+    __m256d mask = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d out = _mm256_setzero_pd();
+    asm("vmovdqa %[index], %%xmm15\n\t"
+        "vgatherdpd %[mask], (%[table], %%xmm15, 8), %[out]"
+        : [out] "+x"(out), [mask] "+x"(mask)
+        : [index] "x"(index), [table] "r"(table),
+          "m"(*reinterpret_cast<const double(*)[simd::kTableEntries]>(table))
+        : "xmm15");
+    return F64(out);
   }
   static F64 RoundEven(F64 x) {
     return F64(_mm256_round_pd(__m256d(x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));

@@ -226,8 +226,9 @@ inline constexpr ScaleTables kScaleTables = [] {
   return tables;
 }();
 
-// The power of index i as the kernels make it: 10^(n mod 16) * 10^(16 floor(n / 16)), from
-// registers rather than a table of 80 (the rounded product has one rounding more).
+// The power of index i as the kernels take it: 10^(n mod 16) * 10^(16 floor(n / 16)), which
+// AVX-512 makes from two tables in registers and AVX2 gathers from a table of these products
+// (the rounded product has one rounding more than the nearest double).
 constexpr double SplitPower(std::uint32_t i) {
   return kScaleTables.powers[kPowerBias + i % 16] * kScaleTables.powers[std::size_t{i} / 16 * 16];
 }
