@@ -41,16 +41,6 @@ static_assert(kSmallestScale >= detail::kSmallestPower && kLargestScale <= detai
 // about as many digits make up for it, more than any text in memory holds.
 constexpr std::int64_t kExponentCap = 100'000'000'000'000'000;
 
-constexpr std::array<std::uint64_t, 20> kPowersOfTenUpTo19 = [] {
-  std::array<std::uint64_t, 20> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 constexpr std::uint32_t kSignBit = 0x8000'0000u;
 constexpr std::uint32_t kInfinityBits = 0x7F80'0000u;
 constexpr std::uint32_t kQuietNanBits = 0x7FC0'0000u;
@@ -69,12 +59,9 @@ std::uint64_t LoadEight(const char* at) {
 
 // `value`, or -`value` when `negative`, without a branch: a sign follows the input, and a
 // branch on it would be mispredicted about half the time.
-constexpr std::int64_t Negated(std::int64_t value, bool negative) {
-  const std::int64_t mask = -static_cast<std::int64_t>(negative);
-  return (value ^ mask) - mask;
-}
-constexpr int Negated(int value, bool negative) {
-  const int mask = -static_cast<int>(negative);
+template <typename Signed>
+constexpr Signed Negated(Signed value, bool negative) {
+  const Signed mask = -static_cast<Signed>(negative);
   return (value ^ mask) - mask;
 }
 
@@ -544,9 +531,12 @@ Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bo
   // Eight digits at once where there are eight, then one at a time: most numbers have fewer
   // than 17 on either side of the separator.
   const auto take = [&] {
-    if (end - p >= 8 && AreEightDigits(LoadEight(p))) {
-      w = EightDigitsValue(LoadEight(p));
-      p += 8;
+    if (end - p >= 8) {
+      const std::uint64_t word = LoadEight(p);
+      if (AreEightDigits(word)) {
+        w = w * 100'000'000 + EightDigitsValue(word);
+        p += 8;
+      }
     }
     for (; p < bound && IsDigit(*p); ++p) w = w * 10 + DigitOf(*p);
   };
@@ -556,11 +546,7 @@ Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bo
   if (p < bound && *p == separator) {
     separator_at = p;
     fraction = ++p;
-    const std::uint64_t integer = w;
-    w = 0;
-    take();
-    w += integer *
-         kPowersOfTenUpTo19[std::min<std::size_t>(static_cast<std::size_t>(p - fraction), 19)];
+    take();  // the fraction's digits follow the integer's in w
   }
   const auto fraction_digits = static_cast<std::int64_t>(p - fraction);
   const std::int64_t all_digits = (p - digits) - (separator_at != nullptr ? 1 : 0);
