@@ -276,7 +276,8 @@ class Verifier {
         if (separator_at != reference::Text::npos) general_comma[separator_at] = ',';
         const std::string_view our_default(ours.defaults.data() + i * realtext::kDefaultFormLength,
                                            realtext::kDefaultFormLength);
-        const bool agree = our_default == default_form.view() &&
+        const bool agree = default_form.size() == our_default.size() &&
+                           StartsWith(our_default.data(), default_form.view()) &&
                            IsNext(point_text, general_point.view()) &&
                            IsNext(comma_text, general_comma.view());
         if (agree) {
@@ -402,9 +403,19 @@ class Verifier {
     }
   }
 
+  // Whether the characters at `at` begin with `expected`. A loop, not the memcmp that comparing
+  // views calls: on texts of at most 16 characters the call costs more than the comparison,
+  // which is made for three texts of every pattern.
+  static bool StartsWith(const char* at, std::string_view expected) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (at[i] != expected[i]) return false;
+    }
+    return true;
+  }
+
   // Whether the delimited text at `at` is `expected`.
   static bool IsNext(const char* at, std::string_view expected) {
-    return std::string_view(at, expected.size()) == expected && at[expected.size()] == kDelimiter;
+    return StartsWith(at, expected) && at[expected.size()] == kDelimiter;
   }
 
   // The delimited text at `at`, without its delimiter, and `at` moved past it.

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <locale.h>
 #include <stdexcept>
 #include <string>
@@ -13,22 +12,6 @@
 #include <system_error>
 
 namespace reference {
-
-void Text::Append(std::string_view text) { Insert(size_, text); }
-
-std::size_t Text::Find(char c, std::size_t from) const { return view().find(c, from); }
-
-void Text::Erase(std::size_t at, std::size_t count) {
-  std::memmove(chars_ + at, chars_ + at + count, size_ - at - count);
-  size_ -= count;
-}
-
-void Text::Insert(std::size_t at, std::string_view text) {
-  if (size_ + text.size() > kCapacity) throw std::logic_error("reference text too long");
-  std::memmove(chars_ + at + text.size(), chars_ + at, size_ - at);
-  std::memcpy(chars_ + at, text.data(), text.size());
-  size_ += text.size();
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,31 @@ class Text {
   char operator[](std::size_t i) const { return chars_[i]; }
   char& operator[](std::size_t i) { return chars_[i]; }
 
-  void Append(std::string_view text);
+  void Append(std::string_view text) { Insert(size_, text); }
   void PushBack(char c) { Append(std::string_view(&c, 1)); }
   void PopBack() { --size_; }
   char Back() const { return chars_[size_ - 1]; }
+  // The edits are plain loops, here to be inlined, rather than calls of memchr and memmove:
+  // on 24 characters at most, a call's set-up costs more than the work, and the exhaustive
+  // check makes several edits of every pattern's texts.
+
   // The position of the first `c` from `from` on, or npos.
-  std::size_t Find(char c, std::size_t from = 0) const;
-  void Erase(std::size_t at, std::size_t count);
-  void Insert(std::size_t at, std::string_view text);
+  std::size_t Find(char c, std::size_t from = 0) const {
+    for (std::size_t i = from; i < size_; ++i) {
+      if (chars_[i] == c) return i;
+    }
+    return npos;
+  }
+  void Erase(std::size_t at, std::size_t count) {
+    for (std::size_t i = at; i + count < size_; ++i) chars_[i] = chars_[i + count];
+    size_ -= count;
+  }
+  void Insert(std::size_t at, std::string_view text) {
+    if (size_ + text.size() > kCapacity) throw std::logic_error("reference text too long");
+    for (std::size_t i = size_; i > at; --i) chars_[i - 1 + text.size()] = chars_[i - 1];
+    for (std::size_t i = 0; i < text.size(); ++i) chars_[at + i] = text[i];
+    size_ += text.size();
+  }
   void Truncate(std::size_t size) { size_ = size; }
 
   static constexpr std::size_t npos = std::string_view::npos;
