@@ -309,12 +309,18 @@ template <typename Isa>
   using U16 = typename Isa::U16;
   // w / 100 = (w * 5243) >> 19 below 43699; y / 10 = (y * 6554) >> 16 below 16389.
   const U16 hundreds = Isa::MulHigh16(words, U16{} + 5243) >> 3;
-  // The multiplies by constants as multiplies: GCC would make them shifts and adds, more work.
-  const U16 rest = words - Isa::MulLow16(hundreds, U16{} + 100);
-  const auto bytes = [](U16 pairs) {
+  // The multiplies by constants kept as multiplies: GCC would make each of them shifts and adds,
+  // five or four operations of a chain for one (72 vpsllw in AVX2's loop, and 29.3 against 27.1
+  // instructions a value), unless the constants are values it cannot see, which the empty asm
+  // makes them. It costs two registers, which four blocks at once on AVX2 did not have.
+  U16 hundred = U16{} + 100;
+  U16 ten_and_255 = U16{} + ((10 << 8) - 1);
+  asm("" : "+v"(hundred), "+v"(ten_and_255));
+  const U16 rest = words - Isa::MulLow16(hundreds, hundred);
+  const auto bytes = [&](U16 pairs) {
     const U16 tens = Isa::MulHigh16(pairs, U16{} + 6554);
     // tens in the low byte, pairs - 10 tens in the high one.
-    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, U16{} + ((10 << 8) - 1)));
+    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, ten_and_255));
   };
   even = bytes(Isa::UnpackLow16(hundreds, rest));
   odd = bytes(Isa::UnpackHigh16(hundreds, rest));
