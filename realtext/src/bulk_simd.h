@@ -310,17 +310,18 @@ template <typename Isa>
   // w / 100 = (w * 5243) >> 19 below 43699; y / 10 = (y * 6554) >> 16 below 16389.
   const U16 hundreds = Isa::MulHigh16(words, U16{} + 5243) >> 3;
   // The multiplies by constants kept as multiplies: GCC would make each of them shifts and adds,
-  // five or four operations of a chain for one (72 vpsllw in AVX2's loop, and 29.3 against 27.1
-  // instructions a value), unless the constants are values it cannot see, which the empty asm
-  // makes them. It costs two registers, which four blocks at once on AVX2 did not have.
+  // a chain of five or four operations for one (72 vpsllw in AVX2's loop, 29.3 instructions a
+  // value there against 27.1 with the multiplies), unless the constants are values it cannot
+  // see, which the empty asm makes them. It costs two registers, which four blocks at once on
+  // AVX2 did not have.
   U16 hundred = U16{} + 100;
-  U16 ten_and_255 = U16{} + ((10 << 8) - 1);
-  asm("" : "+v"(hundred), "+v"(ten_and_255));
+  U16 ten_times_256_less_one = U16{} + ((10 << 8) - 1);
+  asm("" : "+v"(hundred), "+v"(ten_times_256_less_one));
   const U16 rest = words - Isa::MulLow16(hundreds, hundred);
   const auto bytes = [&](U16 pairs) {
     const U16 tens = Isa::MulHigh16(pairs, U16{} + 6554);
     // tens in the low byte, pairs - 10 tens in the high one.
-    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, ten_and_255));
+    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, ten_times_256_less_one));
   };
   even = bytes(Isa::UnpackLow16(hundreds, rest));
   odd = bytes(Isa::UnpackHigh16(hundreds, rest));
