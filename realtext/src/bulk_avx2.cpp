@@ -63,39 +63,34 @@ struct Avx2 {
                                            _mm256_castsi256_ps(__m256i(high)), 0b10'00'10'00);
     return I32(_mm256_permute4x64_epi64(_mm256_castps_si256(words), 0b11'01'10'00));
   }
-  // 10^n for each half's lanes by one gather from a table of the powers as SplitPower makes
-  // them, so that they are the AVX-512 kernel's to the bit (and exact where the table is). The
-  // two gathers of a block replaced six permutes, two blends and the joining of each power
-  // from its two words (33.0 to 31.1 instructions a value; see docs/benchmarks.md).
-  static constexpr auto kSplitPowers = [] {
-    std::array<double, simd::kTableEntries> powers{};
-    for (std::size_t i = 0; i < powers.size(); ++i) {
-      powers[i] = simd::SplitPower(static_cast<std::uint32_t>(i));
+  // 10^n for each half's lanes, as SplitPower makes them, so that they are the AVX-512 kernel's
+  // to the bit (and exact where the table is), by ordinary loads from a table by each value's
+  // sign and biased exponent, its top nine bits: each index is a load of the value and a shift
+  // in general-purpose registers, which the vector code leaves idle. On Zen 3 that measured
+  // faster than a gather of the lanes' indices (two vgatherdpd a block), and than the eight
+  // permutes, two blends and joins of words before them (docs/benchmarks.md).
+  static void LookupPowers(const Single* values, U32, F64* halves) {
+    for (std::size_t half = 0; half < 2; ++half) {
+      double powers[4];
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        std::uint32_t bits = 0;
+        __builtin_memcpy(&bits, values + simd::ValueOfLane<Avx2>(4 * half + lane), sizeof bits);
+        powers[lane] = kPowersBySignAndExponent[bits >> 23];
+      }
+      halves[half] = F64(_mm256_set_pd(powers[3], powers[2], powers[1], powers[0]));
+    }
+  }
+  // The power of the vector code's index for each sign and biased exponent (a zero's taken as
+  // biased exponent 1's, an infinity's or NaN's as 255's, as the index is).
+  static constexpr auto kPowersBySignAndExponent = [] {
+    std::array<double, 512> powers{};
+    for (std::uint32_t i = 0; i < powers.size(); ++i) {
+      const std::uint32_t biased = i & 0xFF;
+      powers[i] = simd::SplitPower(simd::PowerIndex(simd::kSmallestNormalExponent + 1) -
+                                   simd::ScaleIndex(biased == 0 ? 1 : biased));
     }
     return powers;
   }();
-  static void LookupPowers(U32 power_index, F64* halves) {
-    for (std::size_t half = 0; half < 2; ++half) {
-      halves[half] = Gather(kSplitPowers.data(), Half(power_index, half));
-    }
-  }
-  // vgatherdpd, its index moved into xmm15 first: qemu 7.2's x86-64 emulation, whose Haswell
-  // model runs the tests, reads a VSIB index of xmm4 as no index at all (as a general-purpose
-  // SIB byte's index 4 is), so that every lane loads table[0]. Which register the compiler
-  // picks is its choice, and clang's did pick xmm4. The move costs nothing on a processor that
-  // renames registers; the three registers must differ, as "+x" outputs and the clobber make
-  // them.
-  static F64 Gather(const double* table, __m128i index) {
-    __m256d mask = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    __m256d out = _mm256_setzero_pd();
-    asm("vmovdqa %[index], %%xmm15\n\t"
-        "vgatherdpd %[mask], (%[table], %%xmm15, 8), %[out]"
-        : [out] "+x"(out), [mask] "+x"(mask)
-        : [index] "x"(index), [table] "r"(table),
-          "m"(*reinterpret_cast<const double(*)[simd::kTableEntries]>(table))
-        : "xmm15");
-    return F64(out);
-  }
   static F64 RoundEven(F64 x) {
     return F64(_mm256_round_pd(__m256d(x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
   }

@@ -72,7 +72,7 @@ struct Avx512 {
   // 10^n for each half's lanes, as 10^(n mod 16) * 10^(16 floor(n / 16)): two one-register
   // permutes and a multiply, one rounding more than the table's. Exact where the table is:
   // 10^0..10^15 times 1, and 10^16..10^22 as exact 10^16 times exact 10^0..10^6.
-  static void LookupPowers(U32 power_index, F64* halves) {
+  static void LookupPowers(const Single*, U32 power_index, F64* halves) {
     const double* powers = simd::kScaleTables.powers;
     static_assert(simd::kPowerBias == 32);
     for (std::size_t half = 0; half < 2; ++half) {

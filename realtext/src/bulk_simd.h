@@ -173,7 +173,7 @@ static_assert(NegativeTextsFit());
 inline constexpr int kSmallestNormalExponent = -38;  // k of the least normal binade, 2^-126
 inline constexpr int kLargestNormalExponent = 38;
 // Padded to whole pairs of 512-bit vectors, and past the entries a zero's or an infinity's lane
-// reaches (their garbage is never used, but a gather must stay inside the table).
+// reaches (their garbage is never used, but a lookup must stay inside the table).
 inline constexpr std::size_t kTableEntries = 80;
 
 // k + 38 from a normal's biased exponent with one multiply and a shift: the constant folds -127
@@ -227,8 +227,8 @@ inline constexpr ScaleTables kScaleTables = [] {
 }();
 
 // The power of index i as the kernels take it: 10^(n mod 16) * 10^(16 floor(n / 16)), which
-// AVX-512 makes from two tables in registers and AVX2 gathers from a table of these products
-// (the rounded product has one rounding more than the nearest double).
+// AVX-512 makes from two tables in registers and AVX2 loads from a table of these products by
+// sign and biased exponent (the rounded product has one rounding more than the nearest double).
 constexpr double SplitPower(std::uint32_t i) {
   return kScaleTables.powers[kPowerBias + i % 16] * kScaleTables.powers[std::size_t{i} / 16 * 16];
 }
@@ -309,12 +309,19 @@ template <typename Isa>
   using U16 = typename Isa::U16;
   // w / 100 = (w * 5243) >> 19 below 43699; y / 10 = (y * 6554) >> 16 below 16389.
   const U16 hundreds = Isa::MulHigh16(words, U16{} + 5243) >> 3;
-  // The multiplies by constants as multiplies: GCC would make them shifts and adds, more work.
-  const U16 rest = words - Isa::MulLow16(hundreds, U16{} + 100);
-  const auto bytes = [](U16 pairs) {
+  // The multiplies by constants kept as multiplies: GCC would make each of them shifts and adds,
+  // a chain of five or four operations for one (72 vpsllw in AVX2's loop, 29.3 instructions a
+  // value there against 27.1 with the multiplies), unless the constants are values it cannot
+  // see, which the empty asm makes them. It costs two registers, which four blocks at once on
+  // AVX2 did not have.
+  U16 hundred = U16{} + 100;
+  U16 ten_times_256_less_one = U16{} + ((10 << 8) - 1);
+  asm("" : "+v"(hundred), "+v"(ten_times_256_less_one));
+  const U16 rest = words - Isa::MulLow16(hundreds, hundred);
+  const auto bytes = [&](U16 pairs) {
     const U16 tens = Isa::MulHigh16(pairs, U16{} + 6554);
     // tens in the low byte, pairs - 10 tens in the high one.
-    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, U16{} + ((10 << 8) - 1)));
+    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, ten_times_256_less_one));
   };
   even = bytes(Isa::UnpackLow16(hundreds, rest));
   odd = bytes(Isa::UnpackHigh16(hundreds, rest));
@@ -366,7 +373,9 @@ template <typename Isa, std::size_t kBlocks>
   unsigned unsure[kBlocks] = {};
   unsigned settled[kBlocks] = {};
   for (std::size_t h = 0; h < kHalves; ++h) value[h] = Isa::ToDoubles(normal[h / 2], h % 2);
-  for (std::size_t b = 0; b < kBlocks; ++b) Isa::LookupPowers(power_index[b], power + 2 * b);
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    Isa::LookupPowers(values + b * Isa::kWidth, power_index[b], power + 2 * b);
+  }
   for (std::size_t h = 0; h < kHalves; ++h) {
     smaller[h] = I64(value[h] * power[h] < 1e9);
     power[h] = smaller[h] ? power[h] * 10 : power[h];
@@ -453,11 +462,16 @@ FormBytes<Isa> DefaultFormBytes() {
 inline constexpr std::size_t kChunkBlocks = 32;
 
 // How many blocks the chunks' passes round at a time: four rather than two measured faster on
-// AVX-512 (1.61 to 1.47 ns a value) and on AVX2 (2.70 to 2.48) on a Zen 5 processor, with
-// identical bytes; on AVX2's 16 registers it spills a few more constants (33.0 against 31.8
-// instructions a value).
+// AVX-512 (1.61 to 1.47 ns a value) on a Zen 5 processor, with identical bytes.
 inline constexpr std::size_t kBlocksAtOnce = 4;
 static_assert(kChunkBlocks % kBlocksAtOnce == 0);
+
+// The default form's pass on AVX2 takes two: its powers are loaded through general-purpose
+// registers (see bulk_avx2.cpp), which four blocks' values, powers and constants leave too few
+// of, and two measured faster on a Zen 3 processor (docs/benchmarks.md).
+template <typename Isa>
+inline constexpr std::size_t kDefaultBlocksAtOnce = Isa::kWidth == 8 ? 2 : kBlocksAtOnce;
+static_assert(kChunkBlocks % 2 == 0);
 
 // The default forms of kBlocks blocks, 16 bytes each, and the values of each block left to the
 // scalar writer.
@@ -483,10 +497,10 @@ char* DefaultForms(char* out, const Single* values, std::size_t count) {
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {
     unsigned scalar_lanes[kChunkBlocks];
-    for (std::size_t block = 0; block < kChunkBlocks; block += kBlocksAtOnce) {
+    for (std::size_t block = 0; block < kChunkBlocks; block += kDefaultBlocksAtOnce<Isa>) {
       const std::size_t at = block * Isa::kWidth;
-      DefaultBlocks<Isa, kBlocksAtOnce>(out + at * kDefaultFormLength, values + i + at, form,
-                                        scalar_lanes + block);
+      DefaultBlocks<Isa, kDefaultBlocksAtOnce<Isa>>(out + at * kDefaultFormLength, values + i + at,
+                                                    form, scalar_lanes + block);
     }
     for (std::size_t block = 0; block < kChunkBlocks; ++block) {
       for (unsigned lanes = scalar_lanes[block]; lanes != 0; lanes &= lanes - 1) {
