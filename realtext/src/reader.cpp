@@ -65,6 +65,14 @@ constexpr Signed Negated(Signed value, bool negative) {
   return (value ^ mask) - mask;
 }
 
+// `value`, with where it came from hidden from the optimizer: a 0 or 1 that follows the input
+// is then used as a number, not made a branch with the code after it copied for each case.
+template <typename T>
+T Opaque(T value) {
+  asm("" : "+r"(value));
+  return value;
+}
+
 constexpr std::uint64_t kEveryByte = 0x0101'0101'0101'0101u;
 
 // Whether every byte is '0'..'9': its high half 3, and still 3 once 6 is added, which takes
@@ -342,7 +350,9 @@ std::size_t DefaultFormMismatch(std::string_view text) {
 // branch, for a sign that follows the value and would be mispredicted half the time.
 bool IsOneOf(char c, std::uint32_t set) {
   const auto offset = static_cast<unsigned char>(c - ' ');
-  return ((offset < 32 ? set >> (offset & 31) : 0) & 1) != 0;
+  // The range test as a mask, not a condition, which the compiler would make a branch.
+  const std::uint32_t in_range = 0u - static_cast<std::uint32_t>(offset < 32);
+  return ((set >> (offset & 31)) & in_range & 1) != 0;
 }
 
 constexpr std::uint32_t CharacterSet(std::string_view characters) {
@@ -352,18 +362,21 @@ constexpr std::uint32_t CharacterSet(std::string_view characters) {
 }
 
 // Whether the 16 characters at `at` are a default form of a finite value: what
-// DefaultFormMismatch finds, the quick way.
-// Whether every test passed, all of them evaluated: where a text is not the form, its tests
-// fail at places its digits decide, and a branch after each would be mispredicted there.
-template <typename... Tests>
-bool AllOf(Tests... tests) {
-  return (static_cast<unsigned>(tests) & ...) != 0;
-}
-
-bool IsDefaultForm(const char* at) {
-  return AllOf(IsOneOf(at[0], CharacterSet(" -")), IsDigit(at[1]), at[2] == '.',
-               AreEightDigits(LoadEight(at + 3)), IsDigit(at[11]), at[12] == 'E',
-               IsOneOf(at[13], CharacterSet("+-")), IsDigit(at[14]), IsDigit(at[15]));
+// DefaultFormMismatch finds, the quick way. Every test is evaluated and only the answer is
+// branched on: where a text is not the form, its tests fail at places its digits decide, and a
+// branch after each would be mispredicted there. The digits are tested as two words, the
+// characters that are not digits first set to '0' in them: [sd.ddddd] and [ddddEsdd].
+[[gnu::always_inline]] inline bool IsDefaultForm(const char* at) {
+  const std::uint64_t head = LoadEight(at);
+  const std::uint64_t tail = LoadEight(at + 8);
+  constexpr std::uint64_t kHeadOthers = 0x0000'0000'00FF'00FFu;  // the sign and the '.'
+  constexpr std::uint64_t kTailOthers = 0x0000'FFFF'0000'0000u;  // the 'E' and its sign
+  const bool digits = AreEightDigits((head & ~kHeadOthers) | (0x30 * kEveryByte & kHeadOthers)) &
+                      AreEightDigits((tail & ~kTailOthers) | (0x30 * kEveryByte & kTailOthers));
+  const bool marks = ((head & 0xFF'0000u) == std::uint64_t{'.'} << 16) &
+                     (((tail >> 32) & 0xFF) == std::uint64_t{'E'});
+  return digits & marks & IsOneOf(static_cast<char>(head & 0xFF), CharacterSet(" -")) &
+         IsOneOf(static_cast<char>((tail >> 40) & 0xFF), CharacterSet("+-"));
 }
 
 [[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
@@ -396,7 +409,7 @@ std::size_t PaddedWordMismatch(std::string_view text, std::uint32_t& bits) {
 }
 
 // Text that starts with a blank can only be a default form.
-Outcome ReadPadded(std::string_view text) {
+[[gnu::noinline]] Outcome ReadPadded(std::string_view text) {
   if (text.size() >= 2 && text[1] == ' ') {
     std::uint32_t bits = 0;
     const std::size_t at = PaddedWordMismatch(text, bits);
@@ -409,7 +422,7 @@ Outcome ReadPadded(std::string_view text) {
 }
 
 // "inf", "infinity" or "nan" in any case at `at`, after the sign.
-Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
+[[gnu::noinline]] Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
   const auto starts_with = [&](std::string_view word) {
     if (text.size() - at < word.size()) return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
@@ -501,7 +514,8 @@ struct Exponent {
 }
 
 // Steps 1 to 3 for a number of more than 19 digits from `i` on, after its sign.
-Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bool negative) {
+[[gnu::noinline]] Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator,
+                                          bool negative) {
   Scanned s;
   s.digits = text.data() + i;
   ScanManyDigits(text, i, separator, s);
@@ -571,13 +585,13 @@ Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bo
 }
 
 // Step 1 for decimal text with `separator`, and the steps after it.
-Outcome ReadDecimal(std::string_view text, char separator) {
+[[gnu::always_inline]] inline Outcome ReadDecimal(std::string_view text, char separator) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   bool negative = false;
   if (size != 0) {
     negative = text[0] == '-';
-    i = IsOneOf(text[0], CharacterSet("+-")) ? 1u : 0u;
+    i = Opaque(IsOneOf(text[0], CharacterSet("+-")) ? std::size_t{1} : 0);
   }
   if (i < size && !IsDigit(text[i]) && text[i] != separator) return ReadWord(text, i, negative);
   Outcome outcome;
@@ -586,14 +600,18 @@ Outcome ReadDecimal(std::string_view text, char separator) {
   return ReadLongDecimal(text, i, separator, negative);
 }
 
-Outcome Read(std::string_view text, char separator) {
+// In each caller, so that its outcome is not passed through memory.
+[[gnu::always_inline]] inline Outcome Read(std::string_view text, char separator) {
   // The default form, with '.' whatever the separator. A negative one is decimal text too when
   // the separator is '.', and the same value, unless more exponent digits follow.
   // A shorter text is tested as 16 characters that fail, not with a branch on its length.
   static constexpr std::array<char, 16> kNoForm{};
-  const char* const form = text.size() >= 16 ? text.data() : kNoForm.data();
-  if (IsDefaultForm(form) &&
-      (text.size() == 16 || text[0] == ' ' || separator != '.' || !IsDigit(text[16]))) {
+  // The choice is hidden from the optimizer, which would otherwise skip the test of kNoForm
+  // that it knows fails, by a branch on the length, mispredicted where lengths vary about 16.
+  const char* const form = Opaque(text.size() >= 16 ? text.data() : kNoForm.data());
+  // The tests on its sign and the separator without a branch: the sign follows the value.
+  const bool more_digits = text.size() > 16 && IsDigit(text[16]);
+  if (IsDefaultForm(form) & (!more_digits | (form[0] == ' ') | (separator != '.'))) {
     return ReadDefaultForm(text);
   }
   if (!text.empty() && text[0] == ' ') return ReadPadded(text);

@@ -339,6 +339,44 @@ TEST_F(Reader, RefusesWithTheCauseAndWhere) {
   }
 }
 
+// The default form is recognised by tests on its 16 characters at once; each character changed
+// to one that is near what belongs there (its neighbours, the other marks, and characters
+// whose low bits are those of a sign's) must be refused where the form has no place for it.
+// With ',' the text is no decimal text either, so only the form can take it; an exponent made
+// 92 or -97 is still the form, out of range.
+TEST_F(Reader, RecognisesTheDefaultFormCharacterByCharacter) {
+  constexpr std::string_view kForms[] = {" 1.234567890E+12", "-9.876543210E-07"};
+  constexpr std::string_view kNearMisses = " +-./09:EeKM@\xb0\x0d";
+  const auto fits = [](std::size_t at, char c) {
+    const bool digit = c >= '0' && c <= '9';
+    switch (at) {
+      case 0:
+        return c == ' ' || c == '-';
+      case 2:
+        return c == '.';
+      case 12:
+        return c == 'E';
+      case 13:
+        return c == '+' || c == '-';
+      default:
+        return digit;
+    }
+  };
+  for (const std::string_view form : kForms) {
+    for (std::size_t at = 0; at < form.size(); ++at) {
+      for (const char c : kNearMisses) {
+        std::string text(form);
+        text[at] = c;
+        SCOPED_TRACE(testing::Message() << '"' << text << "\", character " << at);
+        // A digit for the '.' of a negative one makes decimal text without a separator.
+        const bool number = fits(at, c) || (at == 2 && c >= '0' && c <= '9' && text[0] == '-');
+        const ReadError error = Whole(text, ',').result.error;
+        EXPECT_EQ(error == ReadError::None || error == ReadError::OutOfRange, number);
+      }
+    }
+  }
+}
+
 struct PrefixCase {
   const char* text;
   char separator;
