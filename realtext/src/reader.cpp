@@ -603,15 +603,13 @@ struct Exponent {
 // In each caller, so that its outcome is not passed through memory.
 [[gnu::always_inline]] inline Outcome Read(std::string_view text, char separator) {
   // The default form, with '.' whatever the separator. A negative one is decimal text too when
-  // the separator is '.', and the same value, unless more exponent digits follow.
-  // A shorter text is tested as 16 characters that fail, not with a branch on its length.
-  static constexpr std::array<char, 16> kNoForm{};
-  // The choice is hidden from the optimizer, which would otherwise skip the test of kNoForm
-  // that it knows fails, by a branch on the length, mispredicted where lengths vary about 16.
-  const char* const form = Opaque(text.size() >= 16 ? text.data() : kNoForm.data());
-  // The tests on its sign and the separator without a branch: the sign follows the value.
+  // the separator is '.', and the same value, unless more exponent digits follow. Its length
+  // is tested first, by a branch that is mispredicted only where lengths vary about 16 (the
+  // general form's do): that costs less there than the form's test of every text would.
+  // The tests on its sign and the separator have no branch: the sign follows the value.
   const bool more_digits = text.size() > 16 && IsDigit(text[16]);
-  if (IsDefaultForm(form) & (!more_digits | (form[0] == ' ') | (separator != '.'))) {
+  if (text.size() >= 16 &&
+      (IsDefaultForm(text.data()) & (!more_digits | (text[0] == ' ') | (separator != '.')))) {
     return ReadDefaultForm(text);
   }
   if (!text.empty() && text[0] == ' ') return ReadPadded(text);
