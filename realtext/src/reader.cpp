@@ -271,7 +271,7 @@ std::size_t SkipDigits(std::string_view text, std::size_t& i, bool& nonzero) {
   // w << shift < 2^64, and X lies in (H - 1, H + 1), or in (H - 1, H + 1 + 2^shift) when
   // digits were dropped (the value is then below (w + 1) * 10^q).
   const int u = power.exponent + 1 - shift;
-  const int top = 63 - std::countl_zero(p.high);  // 62 or 63
+  const int top = 62 + static_cast<int>(p.high >> 63);  // P >= 2^126: H's top bit is 62 or 63
   if (top + u >= 128) return {false, 0};          // X * 2^u >= about 2^128
   // The unit of the single's last bit, 2^(unit + u) (the bit `unit` of H): that of 24 bits for
   // a normal, 2^-149 below them.
@@ -294,12 +294,19 @@ std::size_t SkipDigits(std::string_view text, std::size_t& i, bool& nonzero) {
     const std::uint64_t rest = unit == 64 ? p.high : p.high & ((half << 1) - 1);
     f = unit == 64 ? 0 : p.high >> unit;
     up = rest > half;
-    // Unsettled is half - slack < rest <= half, tested as one unsigned comparison: `up`
-    // follows the input, and a test of it first would be a branch mispredicted half the time.
+    // The rare cases in one unsigned comparison, half - slack <= rest <= half: `up` follows
+    // the input, and a test of it first would be a branch mispredicted half the time. With the
+    // slack 0 of an exact X that is rest == half, a tie or just above it; else X may lie on
+    // either side of the half (the bound rest == half - slack included only to keep the test
+    // one comparison), which the digits settle.
     const std::uint64_t slack = above & (std::uint64_t{0} - std::uint64_t{!exact});  // no branch
-    settled = rest - (half - slack) - 1 >= slack;
-    if (exact && rest == half) [[unlikely]]
-      up = p.low != 0 || (f & 1) != 0;
+    if (half - rest <= slack) [[unlikely]] {
+      if (exact) {
+        up = p.low != 0 || (f & 1) != 0;
+      } else {
+        settled = false;
+      }
+    }
   }
   if (!settled) [[unlikely]] {
     const int order = CompareWithHalfway(s, static_cast<std::uint32_t>(f), unit + u - 1);
