@@ -173,6 +173,10 @@ constexpr Rounding kHardCases[] = {
     {"16777219", 0x4B80'0002u, false},
     {"16777217.00000000000000000001", 0x4B80'0001u, false},
     {"16777216.99999999999999999999", 0x4B80'0000u, false},
+    // 2^63 + 2^39 is halfway between 2^63 and the next single, a tie to the even 2^63; one more
+    // is above it by less than the product's high word shows, which only its low word tells.
+    {"9223372586610589696", 0x5F00'0000u, false},
+    {"9223372586610589697", 0x5F00'0001u, false},
     // The largest finite single, and the halfway point above it, 2^128 - 2^103, which ties to
     // the even 2^128: out of range.
     {"340282346638528859811704183484516925440", 0x7F7F'FFFFu, false},
