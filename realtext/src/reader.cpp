@@ -561,7 +561,13 @@ struct Exponent {
     }
     for (; p < bound && IsDigit(*p); ++p) w = w * 10 + DigitOf(*p);
   };
-  take();
+  // One digit before the separator, as in most general forms ("1.5E-7", "0.25"), without
+  // trying for eight first.
+  if (end - p >= 2 && IsDigit(p[0]) && p[1] == separator) {
+    w = DigitOf(*p++);
+  } else {
+    take();
+  }
   const char* separator_at = nullptr;
   const char* fraction = p;
   if (p < bound && *p == separator) {
