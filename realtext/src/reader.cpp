@@ -455,12 +455,27 @@ std::size_t PaddedWordMismatch(std::string_view text, std::uint32_t& bits) {
   return {ReadError::None, end, bits, {end, ReadError::BadCharacter}};
 }
 
-// Step 1 for any number of digits, one at a time: leading zeros skipped, the first 19
-// significant digits kept in w, what lies past them only noted, each integer digit dropped
-// moving w's exponent one up and each fraction digit kept one down.
+// Step 1 for any number of digits: leading zeros skipped, the first 19 significant digits kept
+// in w, eight at a time while all eight fit, what lies past them only noted, each integer digit
+// dropped moving w's exponent one up and each fraction digit kept one down.
 void ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
   const std::size_t size = text.size();
   int kept = 0;
+  // Eight digits at once, each of them kept: only once a significant digit has begun the run
+  // (so none is a leading zero) and while w has room for them.
+  const auto take_eights = [&](std::int64_t exponent_step) {
+    while (kept <= kMaxKeptDigits - 8 && size - i >= 8) {
+      const std::uint64_t word = LoadEight(&text[i]);
+      if (!AreEightDigits(word)) break;
+      s.w = s.w * 100'000'000 + EightDigitsValue(word);
+      s.q += exponent_step;
+      kept += 8;
+      i += 8;
+    }
+  };
+  for (; i < size && text[i] == '0'; ++i) {
+  }
+  take_eights(0);
   for (; i < size && IsDigit(text[i]); ++i) {
     if (kept == kMaxKeptDigits) {
       s.q += static_cast<std::int64_t>(SkipDigits(text, i, s.dropped_nonzero));
@@ -474,7 +489,12 @@ void ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scann
   }
   if (i < size && text[i] == separator) {
     s.separator_at = text.data() + i;
-    for (++i; i < size && IsDigit(text[i]); ++i) {
+    ++i;
+    if (kept == 0) {
+      for (; i < size && text[i] == '0'; ++i) --s.q;
+    }
+    take_eights(-8);
+    for (; i < size && IsDigit(text[i]); ++i) {
       if (kept == kMaxKeptDigits) {
         SkipDigits(text, i, s.dropped_nonzero);
         break;
