@@ -373,17 +373,22 @@ constexpr std::uint32_t CharacterSet(std::string_view characters) {
 // branched on: where a text is not the form, its tests fail at places its digits decide, and a
 // branch after each would be mispredicted there. The digits are tested as two words, the
 // characters that are not digits first set to '0' in them: [sd.ddddd] and [ddddEsdd].
+template <typename... Tests>
+bool AllOf(Tests... tests) {
+  return (static_cast<unsigned>(tests) & ...) != 0;
+}
+
 [[gnu::always_inline]] inline bool IsDefaultForm(const char* at) {
   const std::uint64_t head = LoadEight(at);
   const std::uint64_t tail = LoadEight(at + 8);
   constexpr std::uint64_t kHeadOthers = 0x0000'0000'00FF'00FFu;  // the sign and the '.'
   constexpr std::uint64_t kTailOthers = 0x0000'FFFF'0000'0000u;  // the 'E' and its sign
-  const bool digits = AreEightDigits((head & ~kHeadOthers) | (0x30 * kEveryByte & kHeadOthers)) &
-                      AreEightDigits((tail & ~kTailOthers) | (0x30 * kEveryByte & kTailOthers));
-  const bool marks = ((head & 0xFF'0000u) == std::uint64_t{'.'} << 16) &
-                     (((tail >> 32) & 0xFF) == std::uint64_t{'E'});
-  return digits & marks & IsOneOf(static_cast<char>(head & 0xFF), CharacterSet(" -")) &
-         IsOneOf(static_cast<char>((tail >> 40) & 0xFF), CharacterSet("+-"));
+  return AllOf(AreEightDigits((head & ~kHeadOthers) | (0x30 * kEveryByte & kHeadOthers)),
+               AreEightDigits((tail & ~kTailOthers) | (0x30 * kEveryByte & kTailOthers)),
+               (head & 0xFF'0000u) == std::uint64_t{'.'} << 16,
+               ((tail >> 32) & 0xFF) == std::uint64_t{'E'},
+               IsOneOf(static_cast<char>(head & 0xFF), CharacterSet(" -")),
+               IsOneOf(static_cast<char>((tail >> 40) & 0xFF), CharacterSet("+-")));
 }
 
 [[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
@@ -642,7 +647,7 @@ struct Exponent {
   // The tests on its sign and the separator have no branch: the sign follows the value.
   const bool more_digits = text.size() > 16 && IsDigit(text[16]);
   if (text.size() >= 16 &&
-      (IsDefaultForm(text.data()) & (!more_digits | (text[0] == ' ') | (separator != '.')))) {
+      AllOf(IsDefaultForm(text.data()), !more_digits || text[0] == ' ' || separator != '.')) {
     return ReadDefaultForm(text);
   }
   if (!text.empty() && text[0] == ' ') return ReadPadded(text);
