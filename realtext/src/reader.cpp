@@ -643,8 +643,9 @@ struct Exponent {
   // The default form, with '.' whatever the separator. A negative one is decimal text too when
   // the separator is '.', and the same value, unless more exponent digits follow. Its length
   // is tested first, by a branch that is mispredicted only where lengths vary about 16 (the
-  // general form's do): that costs less there than the form's test of every text would.
-  // The tests on its sign and the separator have no branch: the sign follows the value.
+  // general form's do): that costs less there than the form's test of every text would. Its
+  // sign and the separator are looked at only where a digit follows its 16 characters, so that
+  // no branch on the sign, which follows the value, comes in the way of a form read alone.
   const bool more_digits = text.size() > 16 && IsDigit(text[16]);
   if (text.size() >= 16 &&
       AllOf(IsDefaultForm(text.data()), !more_digits || text[0] == ' ' || separator != '.')) {
