@@ -65,6 +65,14 @@ constexpr Signed Negated(Signed value, bool negative) {
   return (value ^ mask) - mask;
 }
 
+// `value`, with where it came from hidden from the optimizer: a 0 or 1 that follows the input
+// is then used as a number, not made a branch with the code after it copied for each case.
+template <typename T>
+T Opaque(T value) {
+  asm("" : "+r"(value));
+  return value;
+}
+
 constexpr std::uint64_t kEveryByte = 0x0101'0101'0101'0101u;
 
 // Whether every byte is '0'..'9': its high half 3, and still 3 once 6 is added, which takes
@@ -263,7 +271,7 @@ std::size_t SkipDigits(std::string_view text, std::size_t& i, bool& nonzero) {
   // w << shift < 2^64, and X lies in (H - 1, H + 1), or in (H - 1, H + 1 + 2^shift) when
   // digits were dropped (the value is then below (w + 1) * 10^q).
   const int u = power.exponent + 1 - shift;
-  const int top = 63 - std::countl_zero(p.high);  // 62 or 63
+  const int top = 62 + static_cast<int>(p.high >> 63);  // P >= 2^126: H's top bit is 62 or 63
   if (top + u >= 128) return {false, 0};          // X * 2^u >= about 2^128
   // The unit of the single's last bit, 2^(unit + u) (the bit `unit` of H): that of 24 bits for
   // a normal, 2^-149 below them.
@@ -286,12 +294,19 @@ std::size_t SkipDigits(std::string_view text, std::size_t& i, bool& nonzero) {
     const std::uint64_t rest = unit == 64 ? p.high : p.high & ((half << 1) - 1);
     f = unit == 64 ? 0 : p.high >> unit;
     up = rest > half;
-    // Unsettled is half - slack < rest <= half, tested as one unsigned comparison: `up`
-    // follows the input, and a test of it first would be a branch mispredicted half the time.
+    // The rare cases in one unsigned comparison, half - slack <= rest <= half: `up` follows
+    // the input, and a test of it first would be a branch mispredicted half the time. With the
+    // slack 0 of an exact X that is rest == half, a tie or just above it; else X may lie on
+    // either side of the half (the bound rest == half - slack included only to keep the test
+    // one comparison), which the digits settle.
     const std::uint64_t slack = above & (std::uint64_t{0} - std::uint64_t{!exact});  // no branch
-    settled = rest - (half - slack) - 1 >= slack;
-    if (exact && rest == half) [[unlikely]]
-      up = p.low != 0 || (f & 1) != 0;
+    if (half - rest <= slack) [[unlikely]] {
+      if (exact) {
+        up = p.low != 0 || (f & 1) != 0;
+      } else {
+        settled = false;
+      }
+    }
   }
   if (!settled) [[unlikely]] {
     const int order = CompareWithHalfway(s, static_cast<std::uint32_t>(f), unit + u - 1);
@@ -342,7 +357,9 @@ std::size_t DefaultFormMismatch(std::string_view text) {
 // branch, for a sign that follows the value and would be mispredicted half the time.
 bool IsOneOf(char c, std::uint32_t set) {
   const auto offset = static_cast<unsigned char>(c - ' ');
-  return ((offset < 32 ? set >> (offset & 31) : 0) & 1) != 0;
+  // The range test as a mask, not a condition, which the compiler would make a branch.
+  const std::uint32_t in_range = 0u - static_cast<std::uint32_t>(offset < 32);
+  return ((set >> (offset & 31)) & in_range & 1) != 0;
 }
 
 constexpr std::uint32_t CharacterSet(std::string_view characters) {
@@ -352,18 +369,26 @@ constexpr std::uint32_t CharacterSet(std::string_view characters) {
 }
 
 // Whether the 16 characters at `at` are a default form of a finite value: what
-// DefaultFormMismatch finds, the quick way.
-// Whether every test passed, all of them evaluated: where a text is not the form, its tests
-// fail at places its digits decide, and a branch after each would be mispredicted there.
+// DefaultFormMismatch finds, the quick way. Every test is evaluated and only the answer is
+// branched on: where a text is not the form, its tests fail at places its digits decide, and a
+// branch after each would be mispredicted there. The digits are tested as two words, the
+// characters that are not digits first set to '0' in them: [sd.ddddd] and [ddddEsdd].
 template <typename... Tests>
 bool AllOf(Tests... tests) {
   return (static_cast<unsigned>(tests) & ...) != 0;
 }
 
-bool IsDefaultForm(const char* at) {
-  return AllOf(IsOneOf(at[0], CharacterSet(" -")), IsDigit(at[1]), at[2] == '.',
-               AreEightDigits(LoadEight(at + 3)), IsDigit(at[11]), at[12] == 'E',
-               IsOneOf(at[13], CharacterSet("+-")), IsDigit(at[14]), IsDigit(at[15]));
+[[gnu::always_inline]] inline bool IsDefaultForm(const char* at) {
+  const std::uint64_t head = LoadEight(at);
+  const std::uint64_t tail = LoadEight(at + 8);
+  constexpr std::uint64_t kHeadOthers = 0x0000'0000'00FF'00FFu;  // the sign and the '.'
+  constexpr std::uint64_t kTailOthers = 0x0000'FFFF'0000'0000u;  // the 'E' and its sign
+  return AllOf(AreEightDigits((head & ~kHeadOthers) | (0x30 * kEveryByte & kHeadOthers)),
+               AreEightDigits((tail & ~kTailOthers) | (0x30 * kEveryByte & kTailOthers)),
+               (head & 0xFF'0000u) == std::uint64_t{'.'} << 16,
+               ((tail >> 32) & 0xFF) == std::uint64_t{'E'},
+               IsOneOf(static_cast<char>(head & 0xFF), CharacterSet(" -")),
+               IsOneOf(static_cast<char>((tail >> 40) & 0xFF), CharacterSet("+-")));
 }
 
 [[gnu::always_inline]] inline Outcome ReadDefaultForm(std::string_view text) {
@@ -396,7 +421,7 @@ std::size_t PaddedWordMismatch(std::string_view text, std::uint32_t& bits) {
 }
 
 // Text that starts with a blank can only be a default form.
-Outcome ReadPadded(std::string_view text) {
+[[gnu::noinline]] Outcome ReadPadded(std::string_view text) {
   if (text.size() >= 2 && text[1] == ' ') {
     std::uint32_t bits = 0;
     const std::size_t at = PaddedWordMismatch(text, bits);
@@ -409,7 +434,7 @@ Outcome ReadPadded(std::string_view text) {
 }
 
 // "inf", "infinity" or "nan" in any case at `at`, after the sign.
-Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
+[[gnu::noinline]] Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
   const auto starts_with = [&](std::string_view word) {
     if (text.size() - at < word.size()) return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
@@ -435,12 +460,27 @@ Outcome ReadWord(std::string_view text, std::size_t at, bool negative) {
   return {ReadError::None, end, bits, {end, ReadError::BadCharacter}};
 }
 
-// Step 1 for any number of digits, one at a time: leading zeros skipped, the first 19
-// significant digits kept in w, what lies past them only noted, each integer digit dropped
-// moving w's exponent one up and each fraction digit kept one down.
+// Step 1 for any number of digits: leading zeros skipped, the first 19 significant digits kept
+// in w, eight at a time while all eight fit, what lies past them only noted, each integer digit
+// dropped moving w's exponent one up and each fraction digit kept one down.
 void ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scanned& s) {
   const std::size_t size = text.size();
   int kept = 0;
+  // Eight digits at once, each of them kept: only once a significant digit has begun the run
+  // (so none is a leading zero) and while w has room for them.
+  const auto take_eights = [&](std::int64_t exponent_step) {
+    while (kept <= kMaxKeptDigits - 8 && size - i >= 8) {
+      const std::uint64_t word = LoadEight(&text[i]);
+      if (!AreEightDigits(word)) break;
+      s.w = s.w * 100'000'000 + EightDigitsValue(word);
+      s.q += exponent_step;
+      kept += 8;
+      i += 8;
+    }
+  };
+  for (; i < size && text[i] == '0'; ++i) {
+  }
+  take_eights(0);
   for (; i < size && IsDigit(text[i]); ++i) {
     if (kept == kMaxKeptDigits) {
       s.q += static_cast<std::int64_t>(SkipDigits(text, i, s.dropped_nonzero));
@@ -454,7 +494,12 @@ void ScanManyDigits(std::string_view text, std::size_t& i, char separator, Scann
   }
   if (i < size && text[i] == separator) {
     s.separator_at = text.data() + i;
-    for (++i; i < size && IsDigit(text[i]); ++i) {
+    ++i;
+    if (kept == 0) {
+      for (; i < size && text[i] == '0'; ++i) --s.q;
+    }
+    take_eights(-8);
+    for (; i < size && IsDigit(text[i]); ++i) {
       if (kept == kMaxKeptDigits) {
         SkipDigits(text, i, s.dropped_nonzero);
         break;
@@ -501,7 +546,8 @@ struct Exponent {
 }
 
 // Steps 1 to 3 for a number of more than 19 digits from `i` on, after its sign.
-Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bool negative) {
+[[gnu::noinline]] Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator,
+                                          bool negative) {
   Scanned s;
   s.digits = text.data() + i;
   ScanManyDigits(text, i, separator, s);
@@ -540,7 +586,13 @@ Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bo
     }
     for (; p < bound && IsDigit(*p); ++p) w = w * 10 + DigitOf(*p);
   };
-  take();
+  // One digit before the separator, as in most general forms ("1.5E-7", "0.25"), without
+  // trying for eight first.
+  if (end - p >= 2 && IsDigit(p[0]) && p[1] == separator) {
+    w = DigitOf(*p++);
+  } else {
+    take();
+  }
   const char* separator_at = nullptr;
   const char* fraction = p;
   if (p < bound && *p == separator) {
@@ -571,13 +623,13 @@ Outcome ReadLongDecimal(std::string_view text, std::size_t i, char separator, bo
 }
 
 // Step 1 for decimal text with `separator`, and the steps after it.
-Outcome ReadDecimal(std::string_view text, char separator) {
+[[gnu::always_inline]] inline Outcome ReadDecimal(std::string_view text, char separator) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   bool negative = false;
   if (size != 0) {
     negative = text[0] == '-';
-    i = IsOneOf(text[0], CharacterSet("+-")) ? 1u : 0u;
+    i = Opaque(IsOneOf(text[0], CharacterSet("+-")) ? std::size_t{1} : 0);
   }
   if (i < size && !IsDigit(text[i]) && text[i] != separator) return ReadWord(text, i, negative);
   Outcome outcome;
@@ -586,14 +638,17 @@ Outcome ReadDecimal(std::string_view text, char separator) {
   return ReadLongDecimal(text, i, separator, negative);
 }
 
-Outcome Read(std::string_view text, char separator) {
+// In each caller, so that its outcome is not passed through memory.
+[[gnu::always_inline]] inline Outcome Read(std::string_view text, char separator) {
   // The default form, with '.' whatever the separator. A negative one is decimal text too when
-  // the separator is '.', and the same value, unless more exponent digits follow.
-  // A shorter text is tested as 16 characters that fail, not with a branch on its length.
-  static constexpr std::array<char, 16> kNoForm{};
-  const char* const form = text.size() >= 16 ? text.data() : kNoForm.data();
-  if (IsDefaultForm(form) &&
-      (text.size() == 16 || text[0] == ' ' || separator != '.' || !IsDigit(text[16]))) {
+  // the separator is '.', and the same value, unless more exponent digits follow. Its length
+  // is tested first, by a branch that is mispredicted only where lengths vary about 16 (the
+  // general form's do): that costs less there than the form's test of every text would. Its
+  // sign and the separator are looked at only where a digit follows its 16 characters, so that
+  // no branch on the sign, which follows the value, comes in the way of a form read alone.
+  const bool more_digits = text.size() > 16 && IsDigit(text[16]);
+  if (text.size() >= 16 &&
+      AllOf(IsDefaultForm(text.data()), !more_digits || text[0] == ' ' || separator != '.')) {
     return ReadDefaultForm(text);
   }
   if (!text.empty() && text[0] == ' ') return ReadPadded(text);

@@ -173,6 +173,10 @@ constexpr Rounding kHardCases[] = {
     {"16777219", 0x4B80'0002u, false},
     {"16777217.00000000000000000001", 0x4B80'0001u, false},
     {"16777216.99999999999999999999", 0x4B80'0000u, false},
+    // 2^63 + 2^39 is halfway between 2^63 and the next single, a tie to the even 2^63; one more
+    // is above it by less than the product's high word shows, which only its low word tells.
+    {"9223372586610589696", 0x5F00'0000u, false},
+    {"9223372586610589697", 0x5F00'0001u, false},
     // The largest finite single, and the halfway point above it, 2^128 - 2^103, which ties to
     // the even 2^128: out of range.
     {"340282346638528859811704183484516925440", 0x7F7F'FFFFu, false},
@@ -336,6 +340,44 @@ TEST_F(Reader, RefusesWithTheCauseAndWhere) {
     EXPECT_EQ(read.result.error, c.error);
     EXPECT_EQ(read.result.position, c.position);
     EXPECT_EQ(read.bits, kUntouched) << "a refused text stores nothing";
+  }
+}
+
+// The default form is recognised by tests on its 16 characters at once; each character changed
+// to one that is near what belongs there (its neighbours, the other marks, and characters
+// whose low bits are those of a sign's) must be refused where the form has no place for it.
+// With ',' the text is no decimal text either, so only the form can take it; an exponent made
+// 92 or -97 is still the form, out of range.
+TEST_F(Reader, RecognisesTheDefaultFormCharacterByCharacter) {
+  constexpr std::string_view kForms[] = {" 1.234567890E+12", "-9.876543210E-07"};
+  constexpr std::string_view kNearMisses = " +-./09:EeKM@\xb0\x0d";
+  const auto fits = [](std::size_t at, char c) {
+    const bool digit = c >= '0' && c <= '9';
+    switch (at) {
+      case 0:
+        return c == ' ' || c == '-';
+      case 2:
+        return c == '.';
+      case 12:
+        return c == 'E';
+      case 13:
+        return c == '+' || c == '-';
+      default:
+        return digit;
+    }
+  };
+  for (const std::string_view form : kForms) {
+    for (std::size_t at = 0; at < form.size(); ++at) {
+      for (const char c : kNearMisses) {
+        std::string text(form);
+        text[at] = c;
+        SCOPED_TRACE(testing::Message() << '"' << text << "\", character " << at);
+        // A digit for the '.' of a negative one makes decimal text without a separator.
+        const bool number = fits(at, c) || (at == 2 && c >= '0' && c <= '9' && text[0] == '-');
+        const ReadError error = Whole(text, ',').result.error;
+        EXPECT_EQ(error == ReadError::None || error == ReadError::OutOfRange, number);
+      }
+    }
   }
 }
 
