@@ -72,23 +72,27 @@ inline constexpr std::size_t kSigns = 2;
 // For each sign, exponent and count of significant digits s (1..10): which control (as twice
 // its index, so that the address of its 16 bytes is one scaled index), and the length of the
 // text. The counts are found as 16 - s, the leading zeros of a 32-bit word
-// whose highest set bit is s - 1 + 16 (see PickOf), and the picks are laid out by that count, so
-// that it indexes them as it is: 16 an exponent, 6..15 used.
+// whose highest set bit is s - 1 + 16 (see CountOf), and the picks are laid out by that count, so
+// that it indexes them as it is: 16 an exponent, 6..15 used. The rows of 16 go by the rounding's
+// word of exponent and sign (BlockDigits::meta), the sign in its bit 8, so that a row is that
+// word times 16: the rows of each sign are 256 apart, of which the exponents use 84.
 struct GeneralPick {
   std::uint8_t control;
   std::uint8_t length;
 };
 inline constexpr std::size_t kPicksPerExponent = 16;
+inline constexpr std::size_t kSignStride = 256;
+static_assert(kExponents <= kSignStride && kSignStride == 1u << 8);  // the sign's bit in meta
 
 // Plain arrays, read without calling anything: see the top of the file.
 struct alignas(64) GeneralTables {
   std::uint8_t controls[kSigns * kControls][16];
-  GeneralPick picks[kSigns * kExponents * kPicksPerExponent];
+  GeneralPick picks[kSigns * kSignStride * kPicksPerExponent];
 };
 
 // The first pick of a value's sign and exponent, as the emit finds it.
 constexpr std::size_t PickRow(bool negative, int exponent) {
-  return ((negative ? kExponents : 0) + ExponentIndex(exponent)) * kPicksPerExponent;
+  return ((negative ? kSignStride : 0) + ExponentIndex(exponent)) * kPicksPerExponent;
 }
 
 inline constexpr GeneralTables kGeneralTables = [] {
@@ -516,8 +520,7 @@ struct GeneralChunk {
   static constexpr std::size_t kValues = kChunkBlocks * Isa::kWidth;
   static_assert(Isa::kWidth % 2 == 0, "the values go out in pairs");
   char sources[kValues][16];
-  // PickRow of the value's sign and exponent, less 16 for the first of each pair (see
-  // CountOf), to 2^32.
+  // PickRow of the value's sign and exponent.
   std::uint32_t rows[kValues];
   unsigned scalar_lanes[kChunkBlocks];
   char scalar_texts[kValues][kMaxGeneralFormLength];
@@ -546,12 +549,8 @@ template <typename Isa, std::size_t kBlocks>
       Isa::Store(chunk.sources[at + part * (kHalf<Isa> / 2)],
                  Isa::Shuffle8(blocks[b].texts[part], form.control) + form.characters);
     }
-    const U32 meta = Isa::ValueOrder(blocks[b].meta);
-    const U32 rows = ((meta & 0xFF) + (meta >> 8) * kExponents) * kPicksPerExponent;
-    U32 firsts{};
-    for (std::size_t value = 0; value < Isa::kWidth; value += 2) firsts[value] = 16;
-    const U32 shifted_rows = rows - firsts;
-    __builtin_memcpy(chunk.rows + at, &shifted_rows, sizeof shifted_rows);
+    const U32 rows = Isa::ValueOrder(blocks[b].meta) * kPicksPerExponent;
+    __builtin_memcpy(chunk.rows + at, &rows, sizeof rows);
     // The negative values of the longest texts' exponent go to the scalar writer (see the top
     // of the file), some one value in 300 of random patterns.
     chunk.scalar_lanes[first + b] =
@@ -560,13 +559,21 @@ template <typename Isa, std::size_t kBlocks>
   }
 }
 
+// What a source's bytes are compared with to mark its significant digits: '0' for d0..d9, and
+// for the characters after them 127, which no signed byte is greater than, so that a source's
+// marks are its ten digits' alone whatever the separator.
+[[gnu::always_inline]] inline __m128i DigitThresholds() {
+  return _mm_setr_epi8('0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 127, 127, 127, 127, 127,
+                       127);
+}
+
 // The count that picks a value's text, with its row: the leading zeros of a word whose bits
-// 16..25 are set for d0..d9 where they are not '0' and whose higher bits are clear, 16 - s for s
+// 16..25 are set for d0..d9 where they are not '0' and whose other bits are clear, 16 - s for s
 // significant digits (d0 is never '0': the value has ten digits). `marks` are the compare's bits
-// of two sources, the second's from 16; the first's are counted where they are, 16 more, which
-// its row takes off.
+// of two sources, the second's from 16: that word for the second, and rotated by 16 for the
+// first, whose marks then lie above the second's.
 [[gnu::always_inline]] inline std::uint32_t CountOf(unsigned marks, std::size_t value) {
-  return static_cast<std::uint32_t>(__builtin_clz(_bzhi_u32(marks, value % 2 == 0 ? 10 : 26)));
+  return static_cast<std::uint32_t>(__builtin_clz(value % 2 == 0 ? std::rotr(marks, 16) : marks));
 }
 
 [[gnu::always_inline]] inline GeneralPick PickOf(std::uint32_t row, std::uint32_t count) {
@@ -588,14 +595,13 @@ template <typename Isa, std::size_t kBlocks>
   return out + pick.length + 1;
 }
 
-// The general form of value `value` of a block, on its own.
+// The general form of one value, on its own.
 [[gnu::always_inline]] inline char* EmitGeneral(char* out, const char* lane_source,
-                                                std::uint32_t row, std::size_t value,
-                                                char delimiter) {
+                                                std::uint32_t row, char delimiter) {
   const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane_source));
-  auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, _mm_set1_epi8('0'))));
-  if (value % 2 != 0) marks <<= 16;
-  const GeneralPick pick = PickOf(row, CountOf(marks, value));
+  const auto marks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, DigitThresholds())));
+  const GeneralPick pick = PickOf(row, CountOf(marks << 16, 1));
   return StoreGeneral(out, _mm_shuffle_epi8(source, ControlOf(pick)), pick, delimiter);
 }
 
@@ -604,8 +610,9 @@ template <typename Isa, std::size_t kBlocks>
 [[gnu::always_inline]] inline char* EmitGeneralPair(char* out, const char (*sources)[16],
                                                     const std::uint32_t* rows, char delimiter) {
   const __m256i pair = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources));
-  const auto marks =
-      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(pair, _mm256_set1_epi8('0'))));
+  const __m128i thresholds = DigitThresholds();
+  const auto marks = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpgt_epi8(pair, _mm256_set_m128i(thresholds, thresholds))));
   const GeneralPick first = PickOf(rows[0], CountOf(marks, 0));
   const GeneralPick second = PickOf(rows[1], CountOf(marks, 1));
   const __m256i texts = _mm256_shuffle_epi8(
@@ -662,7 +669,7 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
           out += chunk.scalar_lengths[at];
           *out++ = delimiter;
         } else {
-          out = EmitGeneral(out, chunk.sources[at], chunk.rows[at], value, delimiter);
+          out = EmitGeneral(out, chunk.sources[at], chunk.rows[at], delimiter);
         }
       }
     }
