@@ -513,16 +513,23 @@ char* DefaultForms(char* out, const Single* values, std::size_t count) {
   return out;
 }
 
+// The general form's chunks are half the default form's: its chunk holds each value's source,
+// row and room for a scalar text, 9.6 KiB at 32 blocks of AVX2, which share the first-level
+// cache with the stream of texts; 16 blocks measured 2 to 5 % faster on random patterns on a
+// Zen 3 processor (8 about as fast, 64 slower than 16), and leave fewer values to the scalar
+// tail.
+inline constexpr std::size_t kGeneralChunkBlocks = 16;
+
 // A chunk of general forms on its way out: per value the shuffle source and what picks the
 // shuffle, or for the values the vector code leaves, the scalar writer's text.
 template <typename Isa>
 struct GeneralChunk {
-  static constexpr std::size_t kValues = kChunkBlocks * Isa::kWidth;
+  static constexpr std::size_t kValues = kGeneralChunkBlocks * Isa::kWidth;
   static_assert(Isa::kWidth % 2 == 0, "the values go out in pairs");
   char sources[kValues][16];
   // PickRow of the value's sign and exponent.
   std::uint32_t rows[kValues];
-  unsigned scalar_lanes[kChunkBlocks];
+  unsigned scalar_lanes[kGeneralChunkBlocks];
   char scalar_texts[kValues][kMaxGeneralFormLength];
   std::uint8_t scalar_lengths[kValues];
 };
@@ -628,21 +635,21 @@ template <typename Isa, std::size_t kBlocks>
 // AVX-512 keeps the default form's four, untimed for this form.
 template <typename Isa>
 inline constexpr std::size_t kGeneralBlocksAtOnce = Isa::kWidth == 8 ? 2 : kBlocksAtOnce;
-static_assert(kChunkBlocks % 2 == 0);
 
 template <typename Isa>
 char* GeneralForms(char* out, const Single* values, std::size_t count, char delimiter,
                    const TFormatSettings& settings) {
+  static_assert(kGeneralChunkBlocks % kGeneralBlocksAtOnce<Isa> == 0);
   constexpr std::size_t kChunk = GeneralChunk<Isa>::kValues;
   const FormBytes<Isa> form = GeneralSourceBytes<Isa>(settings.DecimalSeparator);
   GeneralChunk<Isa> chunk;
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {
-    for (std::size_t block = 0; block < kChunkBlocks; block += kGeneralBlocksAtOnce<Isa>) {
+    for (std::size_t block = 0; block < kGeneralChunkBlocks; block += kGeneralBlocksAtOnce<Isa>) {
       GeneralBlocks<Isa, kGeneralBlocksAtOnce<Isa>>(chunk, block, values + i + block * Isa::kWidth,
                                                     form);
     }
-    for (std::size_t block = 0; block < kChunkBlocks; ++block) {
+    for (std::size_t block = 0; block < kGeneralChunkBlocks; ++block) {
       for (unsigned lanes = chunk.scalar_lanes[block]; lanes != 0; lanes &= lanes - 1) {
         const std::size_t at = block * Isa::kWidth + static_cast<std::size_t>(__builtin_ctz(lanes));
         char* const text = chunk.scalar_texts[at];
@@ -650,7 +657,7 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
             static_cast<std::uint8_t>(FloatToStr_to(text, values[i + at], settings) - text);
       }
     }
-    for (std::size_t block = 0; block < kChunkBlocks; ++block) {
+    for (std::size_t block = 0; block < kGeneralChunkBlocks; ++block) {
       const unsigned lanes = chunk.scalar_lanes[block];
       const std::size_t first = block * Isa::kWidth;
       // Nearly every block has no lane of the scalar writer: its values go out in pairs without
