@@ -72,23 +72,27 @@ inline constexpr std::size_t kSigns = 2;
 // For each sign, exponent and count of significant digits s (1..10): which control (as twice
 // its index, so that the address of its 16 bytes is one scaled index), and the length of the
 // text. The counts are found as 16 - s, the leading zeros of a 32-bit word
-// whose highest set bit is s - 1 + 16 (see PickOf), and the picks are laid out by that count, so
-// that it indexes them as it is: 16 an exponent, 6..15 used.
+// whose highest set bit is s - 1 + 16 (see CountOf), and the picks are laid out by that count, so
+// that it indexes them as it is: 16 an exponent, 6..15 used. The rows of 16 go by the rounding's
+// word of exponent and sign (BlockDigits::meta), the sign in its bit 8, so that a row is that
+// word times 16: the rows of each sign are 256 apart, of which the exponents use 84.
 struct GeneralPick {
   std::uint8_t control;
   std::uint8_t length;
 };
 inline constexpr std::size_t kPicksPerExponent = 16;
+inline constexpr std::size_t kSignStride = 256;
+static_assert(kExponents <= kSignStride && kSignStride == 1u << 8);  // the sign's bit in meta
 
 // Plain arrays, read without calling anything: see the top of the file.
 struct alignas(64) GeneralTables {
   std::uint8_t controls[kSigns * kControls][16];
-  GeneralPick picks[kSigns * kExponents * kPicksPerExponent];
+  GeneralPick picks[kSigns * kSignStride * kPicksPerExponent];
 };
 
 // The first pick of a value's sign and exponent, as the emit finds it.
 constexpr std::size_t PickRow(bool negative, int exponent) {
-  return ((negative ? kExponents : 0) + ExponentIndex(exponent)) * kPicksPerExponent;
+  return ((negative ? kSignStride : 0) + ExponentIndex(exponent)) * kPicksPerExponent;
 }
 
 inline constexpr GeneralTables kGeneralTables = [] {
@@ -523,17 +527,23 @@ char* DefaultForms(char* out, const Single* values, std::size_t count) {
   return out;
 }
 
+// The general form's chunks are half the default form's: its chunk holds each value's source,
+// row and room for a scalar text, 9.6 KiB at 32 blocks of AVX2, which share the first-level
+// cache with the stream of texts; 16 blocks measured 2 to 5 % faster on random patterns on a
+// Zen 3 processor (8 about as fast, 64 slower than 16), and leave fewer values to the scalar
+// tail.
+inline constexpr std::size_t kGeneralChunkBlocks = 16;
+
 // A chunk of general forms on its way out: per value the shuffle source and what picks the
 // shuffle, or for the values the vector code leaves, the scalar writer's text.
 template <typename Isa>
 struct GeneralChunk {
-  static constexpr std::size_t kValues = kChunkBlocks * Isa::kWidth;
+  static constexpr std::size_t kValues = kGeneralChunkBlocks * Isa::kWidth;
   static_assert(Isa::kWidth % 2 == 0, "the values go out in pairs");
   char sources[kValues][16];
-  // PickRow of the value's sign and exponent, less 16 for the first of each pair (see
-  // CountOf), to 2^32.
+  // PickRow of the value's sign and exponent.
   std::uint32_t rows[kValues];
-  unsigned scalar_lanes[kChunkBlocks];
+  unsigned scalar_lanes[kGeneralChunkBlocks];
   char scalar_texts[kValues][kMaxGeneralFormLength];
   std::uint8_t scalar_lengths[kValues];
 };
@@ -560,12 +570,8 @@ template <typename Isa, std::size_t kBlocks>
       Isa::Store(chunk.sources[at + part * (kHalf<Isa> / 2)],
                  Isa::Shuffle8(blocks[b].texts[part], form.control) + form.characters);
     }
-    const U32 meta = Isa::ValueOrder(blocks[b].meta);
-    const U32 rows = ((meta & 0xFF) + (meta >> 8) * kExponents) * kPicksPerExponent;
-    U32 firsts{};
-    for (std::size_t value = 0; value < Isa::kWidth; value += 2) firsts[value] = 16;
-    const U32 shifted_rows = rows - firsts;
-    __builtin_memcpy(chunk.rows + at, &shifted_rows, sizeof shifted_rows);
+    const U32 rows = Isa::ValueOrder(blocks[b].meta) * kPicksPerExponent;
+    __builtin_memcpy(chunk.rows + at, &rows, sizeof rows);
     // The negative values of the longest texts' exponent go to the scalar writer (see the top
     // of the file), some one value in 300 of random patterns.
     chunk.scalar_lanes[first + b] =
@@ -574,13 +580,21 @@ template <typename Isa, std::size_t kBlocks>
   }
 }
 
+// What a source's bytes are compared with to mark its significant digits: '0' for d0..d9, and
+// for the characters after them 127, which no signed byte is greater than, so that a source's
+// marks are its ten digits' alone whatever the separator.
+[[gnu::always_inline]] inline __m128i DigitThresholds() {
+  return _mm_setr_epi8('0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 127, 127, 127, 127, 127,
+                       127);
+}
+
 // The count that picks a value's text, with its row: the leading zeros of a word whose bits
-// 16..25 are set for d0..d9 where they are not '0' and whose higher bits are clear, 16 - s for s
+// 16..25 are set for d0..d9 where they are not '0' and whose other bits are clear, 16 - s for s
 // significant digits (d0 is never '0': the value has ten digits). `marks` are the compare's bits
-// of two sources, the second's from 16; the first's are counted where they are, 16 more, which
-// its row takes off.
+// of two sources, the second's from 16: that word for the second, and rotated by 16 for the
+// first, whose marks then lie above the second's.
 [[gnu::always_inline]] inline std::uint32_t CountOf(unsigned marks, std::size_t value) {
-  return static_cast<std::uint32_t>(__builtin_clz(_bzhi_u32(marks, value % 2 == 0 ? 10 : 26)));
+  return static_cast<std::uint32_t>(__builtin_clz(value % 2 == 0 ? std::rotr(marks, 16) : marks));
 }
 
 [[gnu::always_inline]] inline GeneralPick PickOf(std::uint32_t row, std::uint32_t count) {
@@ -602,14 +616,13 @@ template <typename Isa, std::size_t kBlocks>
   return out + pick.length + 1;
 }
 
-// The general form of value `value` of a block, on its own.
+// The general form of one value, on its own.
 [[gnu::always_inline]] inline char* EmitGeneral(char* out, const char* lane_source,
-                                                std::uint32_t row, std::size_t value,
-                                                char delimiter) {
+                                                std::uint32_t row, char delimiter) {
   const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane_source));
-  auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, _mm_set1_epi8('0'))));
-  if (value % 2 != 0) marks <<= 16;
-  const GeneralPick pick = PickOf(row, CountOf(marks, value));
+  const auto marks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, DigitThresholds())));
+  const GeneralPick pick = PickOf(row, CountOf(marks << 16, 1));
   return StoreGeneral(out, _mm_shuffle_epi8(source, ControlOf(pick)), pick, delimiter);
 }
 
@@ -618,8 +631,9 @@ template <typename Isa, std::size_t kBlocks>
 [[gnu::always_inline]] inline char* EmitGeneralPair(char* out, const char (*sources)[16],
                                                     const std::uint32_t* rows, char delimiter) {
   const __m256i pair = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sources));
-  const auto marks =
-      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(pair, _mm256_set1_epi8('0'))));
+  const __m128i thresholds = DigitThresholds();
+  const auto marks = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpgt_epi8(pair, _mm256_set_m128i(thresholds, thresholds))));
   const GeneralPick first = PickOf(rows[0], CountOf(marks, 0));
   const GeneralPick second = PickOf(rows[1], CountOf(marks, 1));
   const __m256i texts = _mm256_shuffle_epi8(
@@ -635,21 +649,21 @@ template <typename Isa, std::size_t kBlocks>
 // AVX-512 keeps the default form's four, untimed for this form.
 template <typename Isa>
 inline constexpr std::size_t kGeneralBlocksAtOnce = Isa::kWidth == 8 ? 2 : kBlocksAtOnce;
-static_assert(kChunkBlocks % 2 == 0);
 
 template <typename Isa>
 char* GeneralForms(char* out, const Single* values, std::size_t count, char delimiter,
                    const TFormatSettings& settings) {
+  static_assert(kGeneralChunkBlocks % kGeneralBlocksAtOnce<Isa> == 0);
   constexpr std::size_t kChunk = GeneralChunk<Isa>::kValues;
   const FormBytes<Isa> form = GeneralSourceBytes<Isa>(settings.DecimalSeparator);
   GeneralChunk<Isa> chunk;
   std::size_t i = 0;
   for (; i + kChunk <= count; i += kChunk) {
-    for (std::size_t block = 0; block < kChunkBlocks; block += kGeneralBlocksAtOnce<Isa>) {
+    for (std::size_t block = 0; block < kGeneralChunkBlocks; block += kGeneralBlocksAtOnce<Isa>) {
       GeneralBlocks<Isa, kGeneralBlocksAtOnce<Isa>>(chunk, block, values + i + block * Isa::kWidth,
                                                     form);
     }
-    for (std::size_t block = 0; block < kChunkBlocks; ++block) {
+    for (std::size_t block = 0; block < kGeneralChunkBlocks; ++block) {
       for (unsigned lanes = chunk.scalar_lanes[block]; lanes != 0; lanes &= lanes - 1) {
         const std::size_t at = block * Isa::kWidth + static_cast<std::size_t>(__builtin_ctz(lanes));
         char* const text = chunk.scalar_texts[at];
@@ -657,7 +671,7 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
             static_cast<std::uint8_t>(FloatToStr_to(text, values[i + at], settings) - text);
       }
     }
-    for (std::size_t block = 0; block < kChunkBlocks; ++block) {
+    for (std::size_t block = 0; block < kGeneralChunkBlocks; ++block) {
       const unsigned lanes = chunk.scalar_lanes[block];
       const std::size_t first = block * Isa::kWidth;
       // Nearly every block has no lane of the scalar writer: its values go out in pairs without
@@ -676,7 +690,7 @@ char* GeneralForms(char* out, const Single* values, std::size_t count, char deli
           out += chunk.scalar_lengths[at];
           *out++ = delimiter;
         } else {
-          out = EmitGeneral(out, chunk.sources[at], chunk.rows[at], value, delimiter);
+          out = EmitGeneral(out, chunk.sources[at], chunk.rows[at], delimiter);
         }
       }
     }

@@ -155,12 +155,13 @@ TEST_P(BulkWriters, MatchTheWritersOnEdgesInWholeChunks) {
   ExpectTheWritersTexts(values, path);
 }
 
-// The general form goes through the vector code only in whole chunks, 32 blocks: 256 values on
-// AVX2, 512 on AVX-512. The counts around them, each starting at every edge in turn.
+// The general form goes through the vector code only in whole chunks of 16 blocks: 128 values
+// on AVX2, 256 on AVX-512; the default form's chunks are 32 blocks. The counts around one and
+// two of each, each starting at every edge in turn.
 TEST_P(BulkWriters, MatchTheWritersAroundAWholeChunk) {
   const BulkPath path = GetParam();
   const std::vector<Single> edges = FromBits(kEdges);
-  for (const std::size_t count : {255u, 256u, 257u, 511u, 512u, 513u}) {
+  for (const std::size_t count : {127u, 128u, 129u, 255u, 256u, 257u, 511u, 512u, 513u}) {
     for (std::size_t first = 0; first < edges.size(); ++first) {
       std::vector<Single> values;
       for (std::size_t i = 0; i < count; ++i) values.push_back(edges[(first + i) % edges.size()]);
