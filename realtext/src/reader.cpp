@@ -272,7 +272,7 @@ std::size_t SkipDigits(std::string_view text, std::size_t& i, bool& nonzero) {
   // digits were dropped (the value is then below (w + 1) * 10^q).
   const int u = power.exponent + 1 - shift;
   const int top = 62 + static_cast<int>(p.high >> 63);  // P >= 2^126: H's top bit is 62 or 63
-  if (top + u >= 128) return {false, 0};          // X * 2^u >= about 2^128
+  if (top + u >= 128) return {false, 0};                // X * 2^u >= about 2^128
   // The unit of the single's last bit, 2^(unit + u) (the bit `unit` of H): that of 24 bits for
   // a normal, 2^-149 below them.
   const int unit = std::max(top - 23, -149 - u);
