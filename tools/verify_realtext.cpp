@@ -276,8 +276,7 @@ class Verifier {
         if (separator_at != reference::Text::npos) general_comma[separator_at] = ',';
         const std::string_view our_default(ours.defaults.data() + i * realtext::kDefaultFormLength,
                                            realtext::kDefaultFormLength);
-        const bool agree = default_form.size() == our_default.size() &&
-                           StartsWith(our_default.data(), default_form.view()) &&
+        const bool agree = Equal(our_default, default_form.view()) &&
                            IsNext(point_text, general_point.view()) &&
                            IsNext(comma_text, general_comma.view());
         if (agree) {
@@ -411,6 +410,11 @@ class Verifier {
       if (at[i] != expected[i]) return false;
     }
     return true;
+  }
+
+  // Whether `text` is `expected`, by the same loop.
+  static bool Equal(std::string_view text, std::string_view expected) {
+    return text.size() == expected.size() && StartsWith(text.data(), expected);
   }
 
   // Whether the delimited text at `at` is `expected`.

@@ -475,7 +475,6 @@ static_assert(kChunkBlocks % kBlocksAtOnce == 0);
 // of, and two measured faster on a Zen 3 processor (docs/benchmarks.md).
 template <typename Isa>
 inline constexpr std::size_t kDefaultBlocksAtOnce = Isa::kWidth == 8 ? 2 : kBlocksAtOnce;
-static_assert(kChunkBlocks % 2 == 0);
 
 // The default forms of kBlocks blocks, 16 bytes each, and the values of each block left to the
 // scalar writer.
@@ -496,6 +495,7 @@ template <typename Isa, std::size_t kBlocks>
 
 template <typename Isa>
 char* DefaultForms(char* out, const Single* values, std::size_t count) {
+  static_assert(kChunkBlocks % kDefaultBlocksAtOnce<Isa> == 0);
   constexpr std::size_t kChunk = kChunkBlocks * Isa::kWidth;
   const FormBytes<Isa> form = DefaultFormBytes<Isa>();
   std::size_t i = 0;
