@@ -46,7 +46,8 @@ namespace {
 // zeros go), in exponent notation on the count of significant digits and on which of the
 // suffix's characters show, and on the sign: a negative value's control is the positive one's
 // moved up a byte behind the source's '-'. That drops the last of the 16 bytes, which only the
-// longest text uses: "-0.0000" and ten digits, 17 characters, which the scalar writer makes.
+// longest text uses: "-0.0000" and ten digits, 17 characters, whose last digit the emit stores
+// after the 16 bytes (StoreGeneral).
 namespace source {
 inline constexpr std::uint8_t kSeparator = 10;
 inline constexpr std::uint8_t kZero = 11;
@@ -158,17 +159,24 @@ inline constexpr GeneralTables kGeneralTables = [] {
   return tables;
 }();
 
-// That the negative values' texts are whole in their 16 bytes, but for those of the longest
-// texts' exponent, which the kernels leave to the scalar writer.
-constexpr bool NegativeTextsFit() {
+// That every text is whole in its 16 bytes but the longest, "-0.0000" and ten digits, which
+// lacks only its last digit, d9: the one text StoreGeneral completes.
+constexpr bool TextsFit() {
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
-    for (std::size_t i = PickRow(true, e); i < PickRow(true, e) + kPicksPerExponent; ++i) {
-      if (kGeneralTables.picks[i].length > 16 && e != kPositionalFirst) return false;
+    for (const bool negative : {false, true}) {
+      for (std::size_t count = 6; count < kPicksPerExponent; ++count) {
+        const GeneralPick& pick = kGeneralTables.picks[PickRow(negative, e) + count];
+        const bool longest = negative && e == kPositionalFirst && count == 6;
+        if (pick.length > (longest ? 17 : 16)) return false;
+        if (longest && (pick.length != 17 || kGeneralTables.controls[pick.control / 2][15] != 8)) {
+          return false;
+        }
+      }
     }
   }
   return true;
 }
-static_assert(NegativeTextsFit());
+static_assert(TextsFit());
 
 // What the vector rounding looks up. A normal single's binade b gives k = floor(b log10 2) in
 // -38..38, and its decimal exponent E is k or k + 1, so the tables go by k or by E, not by
@@ -561,7 +569,6 @@ template <typename Isa, std::size_t kBlocks>
 [[gnu::always_inline]] inline void GeneralBlocks(GeneralChunk<Isa>& chunk, std::size_t first,
                                                  const Single* values, const FormBytes<Isa>& form) {
   using U32 = typename Isa::U32;
-  using I32 = typename Isa::I32;
   BlockDigits<Isa> blocks[kBlocks];
   RoundBlocks<Isa, kBlocks>(values, blocks);
   for (std::size_t b = 0; b < kBlocks; ++b) {
@@ -572,11 +579,7 @@ template <typename Isa, std::size_t kBlocks>
     }
     const U32 rows = Isa::ValueOrder(blocks[b].meta) * kPicksPerExponent;
     __builtin_memcpy(chunk.rows + at, &rows, sizeof rows);
-    // The negative values of the longest texts' exponent go to the scalar writer (see the top
-    // of the file), some one value in 300 of random patterns.
-    chunk.scalar_lanes[first + b] =
-        blocks[b].scalar_lanes |
-        Isa::LaneBits32(I32(rows == static_cast<std::uint32_t>(PickRow(true, kPositionalFirst))));
+    chunk.scalar_lanes[first + b] = blocks[b].scalar_lanes;
   }
 }
 
@@ -609,9 +612,15 @@ template <typename Isa, std::size_t kBlocks>
 // Writes a general form and the delimiter after it: the 16 shuffled bytes, then the delimiter
 // after the text's length. Whatever the 16 bytes put past the delimiter the next text
 // overwrites, and the last one's stays inside the room of kMaxGeneralFormLength + 1 bytes.
+// The one text of 17 characters, a negative value's "-0.0000" and ten digits (some one value
+// in 170 of random patterns), takes its last digit from the source's d9: a branch rarely
+// taken, where a lane of the scalar writer had cost every block with one the slower emit.
 [[gnu::always_inline]] inline char* StoreGeneral(char* out, __m128i text, GeneralPick pick,
-                                                 char delimiter) {
+                                                 const char* source, char delimiter) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+  if (pick.length > 16) [[unlikely]] {
+    out[16] = source[9];
+  }
   out[pick.length] = delimiter;
   return out + pick.length + 1;
 }
@@ -623,7 +632,8 @@ template <typename Isa, std::size_t kBlocks>
   const auto marks =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, DigitThresholds())));
   const GeneralPick pick = PickOf(row, CountOf(marks << 16, 1));
-  return StoreGeneral(out, _mm_shuffle_epi8(source, ControlOf(pick)), pick, delimiter);
+  return StoreGeneral(out, _mm_shuffle_epi8(source, ControlOf(pick)), pick, lane_source,
+                      delimiter);
 }
 
 // Two values' general forms, the first and second of a pair: their sources in one vector,
@@ -639,8 +649,8 @@ template <typename Isa, std::size_t kBlocks>
   const __m256i texts = _mm256_shuffle_epi8(
       pair,
       _mm256_inserti128_si256(_mm256_castsi128_si256(ControlOf(first)), ControlOf(second), 1));
-  out = StoreGeneral(out, _mm256_castsi256_si128(texts), first, delimiter);
-  return StoreGeneral(out, _mm256_extracti128_si256(texts, 1), second, delimiter);
+  out = StoreGeneral(out, _mm256_castsi256_si128(texts), first, sources[0], delimiter);
+  return StoreGeneral(out, _mm256_extracti128_si256(texts, 1), second, sources[1], delimiter);
 }
 
 // The general form's pass keeps the rows of picks live beside the digits, and on AVX2's 16
