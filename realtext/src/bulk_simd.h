@@ -632,8 +632,7 @@ template <typename Isa, std::size_t kBlocks>
   const auto marks =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(source, DigitThresholds())));
   const GeneralPick pick = PickOf(row, CountOf(marks << 16, 1));
-  return StoreGeneral(out, _mm_shuffle_epi8(source, ControlOf(pick)), pick, lane_source,
-                      delimiter);
+  return StoreGeneral(out, _mm_shuffle_epi8(source, ControlOf(pick)), pick, lane_source, delimiter);
 }
 
 // Two values' general forms, the first and second of a pair: their sources in one vector,
