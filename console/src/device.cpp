@@ -106,7 +106,15 @@ std::error_code Device::WriteLineEnd() { return Write("\r\n"); }
 std::error_code Device::ReadLine(std::string& line) {
   std::vector<Glyph> glyphs;
   const std::error_code error = WithIo(screen_, [&]() -> std::error_code {
-    if (std::error_code refresh = RefreshCursor()) return refresh;
+    ScreenInfo info;
+    if (std::error_code refresh = screen_.GetInfo(info)) return refresh;
+    if (std::error_code refresh = TakeCursor(info)) return refresh;
+    // A wrap that may be pending put the line's start on the next row. The terminal's cursor
+    // goes there before the first key: a resize that comes first finds the line from where the
+    // cursor is, and the cell it stood on may hold text that the line must not cover.
+    if (cursor_ != Clamp(info.cursor, window_)) {
+      if (std::error_code moved = screen_.SetCursor(cursor_)) return moved;
+    }
     return EditLine(glyphs);
   });
   line.clear();

@@ -542,6 +542,26 @@ TEST_F(DeviceTest, ResizeThatPushesTheLinesStartAboveTheTopLeavesNoneOfItsOldTex
   EXPECT_EQ(screen.Row(1), "defghij ");
 }
 
+// A terminal cannot tell a cursor on its last column from one past a character just drawn
+// there: the line starts on the next row, and a resize before the first key must not bring it
+// back over that character.
+TEST_F(DeviceTest, ResizeBeforeTheFirstKeyKeepsTheLineOffACellThatMayHoldText) {
+  screen.ReportPendingWrap(true);
+  Bind();
+  ASSERT_FALSE(device.Write("abcdefg"));
+  // Another program draws the row's last character, and its wrap is pending.
+  ASSERT_FALSE(screen.BeginIo());
+  ASSERT_FALSE(screen.PutGlyph({7, 0}, Glyph('h'), kAttribute));
+  ASSERT_FALSE(screen.EndIo());
+  screen.QueueResize(12, 3);  // keeping the rows' columns
+  screen.QueueText("xy");
+  screen.QueueKey(K(KeyCode::Enter));
+  EXPECT_EQ(ReadLine(), "xy");
+  EXPECT_EQ(screen.Row(0), "abcdefgh    ");
+  EXPECT_EQ(screen.Row(1), "xy          ");
+  EXPECT_EQ(screen.Cursor(), (Coord{0, 2}));
+}
+
 struct FailureCase {
   const char* name;
   MemoryScreen::Operation operation;
