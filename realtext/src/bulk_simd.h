@@ -167,10 +167,10 @@ constexpr bool TextsFit() {
       for (std::size_t count = 6; count < kPicksPerExponent; ++count) {
         const GeneralPick& pick = kGeneralTables.picks[PickRow(negative, e) + count];
         const bool longest = negative && e == kPositionalFirst && count == 6;
-        if (pick.length > (longest ? 17 : 16)) return false;
-        if (longest && (pick.length != 17 || kGeneralTables.controls[pick.control / 2][15] != 8)) {
-          return false;
-        }
+        const bool fits =
+            longest ? pick.length == 17 && kGeneralTables.controls[pick.control / 2][15] == 8
+                    : pick.length <= 16;
+        if (!fits) return false;
       }
     }
   }
