@@ -423,17 +423,19 @@ template <typename Isa, std::size_t kBlocks>
                        (U32(negative_exponent) & 200) + negative[b] * 13'000u;
     blocks[b].meta = U32(exponent - kSmallestDecimalExponent) | negative[b] << 8;
   }
-  // d0d1 = floor(n / 10^8) and floor(n / 10^4) by multiplies by rounded-up reciprocals, which
-  // leave an exact multiple exact and cannot reach the next integer from below; d2..d5 and
-  // d6..d9 as exact remainders; then the three and the exponent's word as 16-bit words of one
-  // integer, the double's low bits once 2^52 is added.
+  // d0d1 = floor(n / 10^8) and t = floor(n / 10^4) by multiplies by rounded-up reciprocals,
+  // which leave an exact multiple exact and cannot reach the next integer from below; then the
+  // three 16-bit words d0d1, d2..d5 = t - 10^4 d0d1 and d6..d9 = n - 10^4 t of one integer, the
+  // double's low bits once 2^52 is added. That integer is 2^52 + 2^32 n + (2^16 - 10^4 2^32) t +
+  // (1 - 10^4 2^16) d0d1, summed by two fused multiply-adds whose every result is an integer
+  // below 2^53 with its low 16 bits clear (but the last), so exact: a chain of two after the
+  // roundings, where the remainders first and then their packing were four.
   for (std::size_t h = 0; h < kHalves; ++h) {
     const F64 leading = Isa::Floor(n[h] * 1e-8);
     const F64 ten_thousands = Isa::Floor(n[h] * 1e-4);
-    const F64 upper = Isa::Fma(leading, F64{} - 1e4, ten_thousands);
-    const F64 lower = Isa::Fma(ten_thousands, F64{} - 1e4, n[h]);
-    const F64 packed =
-        Isa::Fma(lower, F64{} + 0x1p32, Isa::Fma(upper, F64{} + 0x1p16, leading + 0x1p52));
+    const F64 biased = Isa::Fma(n[h], F64{} + 0x1p32, F64{} + 0x1p52);
+    const F64 packed = Isa::Fma(leading, F64{} + (1 - 1e4 * 0x1p16),
+                                Isa::Fma(ten_thousands, F64{} + (0x1p16 - 1e4 * 0x1p32), biased));
     const U64 words = (U64(packed) & 0xFFFF'FFFF'FFFFu) | Isa::Widen(exponent_word[h / 2], h % 2)
                                                               << 48;
     WordDigits<Isa>(typename Isa::U16(words), blocks[h / 2].texts[2 * (h % 2)],
