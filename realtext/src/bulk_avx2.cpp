@@ -56,6 +56,17 @@ struct Avx2 {
     return F64(_mm256_cvtps_pd(_mm_castsi128_ps(Half(bits, half))));
   }
   static U64 Widen(U32 v, std::size_t half) { return U64(_mm256_cvtepu32_epi64(Half(v, half))); }
+  // Each 64-bit lane of `low` with its top 16 bits the half's 32-bit lanes of `words`, each
+  // below 2^16: the quarters of the lanes moved up a word in the order 0, 2, 1, 3 put the half's
+  // lanes where an interleave of 32-bit lanes doubles each into a 64-bit lane, and a blend of
+  // words takes their tops. Six operations a block, where the widening, shift, mask and OR of
+  // each half were nine.
+  static U64 WithHighWords(U64 low, U32 words, std::size_t half) {
+    const __m256i quarters = _mm256_permute4x64_epi64(__m256i(words << 16), 0b11'01'10'00);
+    const __m256i doubled = half == 0 ? _mm256_unpacklo_epi32(quarters, quarters)
+                                      : _mm256_unpackhi_epi32(quarters, quarters);
+    return U64(_mm256_blend_epi16(__m256i(low), doubled, 0b1000'1000));
+  }
   // Two vectors of 64-bit masks as one of 32-bit masks, in the lanes' order: the low words of
   // each 128-bit lane side by side, then their pairs in order.
   static I32 Narrow(I64 low, I64 high) {

@@ -63,6 +63,12 @@ struct Avx512 {
   static U64 Widen(U32 v, std::size_t half) {
     return U64(_mm512_maskz_cvtepu32_epi64(kAll8, Half(v, half)));
   }
+  // Each 64-bit lane of `low` with its top 16 bits the half's 32-bit lanes of `words`, each
+  // below 2^16.
+  static U64 WithHighWords(U64 low, U32 words, std::size_t half) {
+    return U64(
+        _mm512_mask_blend_epi16(0x8888'8888u, __m512i(low), __m512i(Widen(words, half) << 48)));
+  }
   // Two vectors of 64-bit masks as one of 32-bit masks, in the lanes' order: their low words.
   static I32 Narrow(I64 low, I64 high) {
     const __m512i words =

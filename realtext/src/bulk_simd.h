@@ -436,8 +436,7 @@ template <typename Isa, std::size_t kBlocks>
     const F64 biased = Isa::Fma(n[h], F64{} + 0x1p32, F64{} + 0x1p52);
     const F64 packed = Isa::Fma(leading, F64{} + (1 - 1e4 * 0x1p16),
                                 Isa::Fma(ten_thousands, F64{} + (0x1p16 - 1e4 * 0x1p32), biased));
-    const U64 words = (U64(packed) & 0xFFFF'FFFF'FFFFu) | Isa::Widen(exponent_word[h / 2], h % 2)
-                                                              << 48;
+    const U64 words = Isa::WithHighWords(U64(packed), exponent_word[h / 2], h % 2);
     WordDigits<Isa>(typename Isa::U16(words), blocks[h / 2].texts[2 * (h % 2)],
                     blocks[h / 2].texts[2 * (h % 2) + 1]);
   }
