@@ -304,7 +304,10 @@ unsigned ValueBits(unsigned lanes) {
 //   byte 12      13 if the value is negative, else 0 (' ' + 13 is '-')
 //   byte 13      2 if E < 0, else 0 ('+' + 2 is '-')
 //   bytes 14, 15 |E| in two digits
-// all as numbers, which a form's shuffle and an add of its characters make into text.
+// all as numbers, which a form's shuffle and an add of its characters make into text. Each of
+// the eight pairs of bytes is a number below 100 (or, bytes 12 and 13, 13 tens and 2 ones), and
+// is stored ones first (see WordDigits): the byte of place i above is at i ^ 1, where the forms'
+// controls take it (StoredPlaces).
 template <typename Isa>
 struct BlockDigits {
   typename Isa::U8 texts[4];  // values 0.., kHalf / 2.., kHalf.., 3 kHalf / 2..
@@ -313,8 +316,9 @@ struct BlockDigits {
 };
 
 // The binary digits of four 16-bit words under 10^4 each, per 64-bit lane, as four bytes per
-// word in 64-bit-lane pairs: a word w gives the bytes of w / 100 and w % 100, each as tens and
-// ones. The two results take the even and the odd 64-bit lanes of each 128-bit lane.
+// word in 64-bit-lane pairs: a word w gives the words w / 100 and w % 100, each as its ones in
+// the low byte and its tens in the high one. The two results take the even and the odd 64-bit
+// lanes of each 128-bit lane.
 template <typename Isa>
 [[gnu::always_inline]] inline void WordDigits(typename Isa::U16 words, typename Isa::U8& even,
                                               typename Isa::U8& odd) {
@@ -327,13 +331,14 @@ template <typename Isa>
   // see, which the empty asm makes them. It costs two registers, which four blocks at once on
   // AVX2 did not have.
   U16 hundred = U16{} + 100;
-  U16 ten_times_256_less_one = U16{} + ((10 << 8) - 1);
-  asm("" : "+v"(hundred), "+v"(ten_times_256_less_one));
+  U16 tens_up_a_byte = U16{} + ((1 << 8) - 10);
+  asm("" : "+v"(hundred), "+v"(tens_up_a_byte));
   const U16 rest = words - Isa::MulLow16(hundreds, hundred);
   const auto bytes = [&](U16 pairs) {
     const U16 tens = Isa::MulHigh16(pairs, U16{} + 6554);
-    // tens in the low byte, pairs - 10 tens in the high one.
-    return typename Isa::U8((pairs << 8) - Isa::MulLow16(tens, ten_times_256_less_one));
+    // pairs - 10 tens in the low byte, tens in the high one: one add, where tens in the low
+    // byte would take a shift of the pairs and a subtract.
+    return typename Isa::U8(pairs + Isa::MulLow16(tens, tens_up_a_byte));
   };
   even = bytes(Isa::UnpackLow16(hundreds, rest));
   odd = bytes(Isa::UnpackHigh16(hundreds, rest));
@@ -454,6 +459,13 @@ U8 Repeat16(const std::uint8_t (&pattern)[16]) {
   return v;
 }
 
+// A shuffle control over a block's bytes from the places of BlockDigits' layout it takes them
+// from: each pair is stored ones first.
+template <typename U8>
+U8 StoredPlaces(const std::uint8_t (&places)[16]) {
+  return Repeat16<U8>(places) ^ 1;
+}
+
 // A form as a shuffle of each 128-bit lane's bytes and the characters added to them.
 template <typename Isa>
 struct FormBytes {
@@ -465,7 +477,7 @@ struct FormBytes {
 // zero bytes.
 template <typename Isa>
 FormBytes<Isa> DefaultFormBytes() {
-  return {Repeat16<typename Isa::U8>({12, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 13, 14, 15}),
+  return {StoredPlaces<typename Isa::U8>({12, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 13, 14, 15}),
           Repeat16<typename Isa::U8>(
               {' ', '0', '.', '0', '0', '0', '0', '0', '0', '0', '0', '0', 'E', '+', '0', '0'})};
 }
@@ -561,7 +573,7 @@ struct GeneralChunk {
 template <typename Isa>
 FormBytes<Isa> GeneralSourceBytes(char separator) {
   const auto s = static_cast<std::uint8_t>(separator);
-  return {Repeat16<typename Isa::U8>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 0, 1, 14, 15}),
+  return {StoredPlaces<typename Isa::U8>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 0, 1, 14, 15}),
           Repeat16<typename Isa::U8>(
               {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', s, '0', 'E', '-', '0', '0'})};
 }
