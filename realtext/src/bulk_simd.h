@@ -184,8 +184,8 @@ static_assert(TextsFit());
 // AVX-512 to hold in registers and look up with permutes.
 inline constexpr int kSmallestNormalExponent = -38;  // k of the least normal binade, 2^-126
 inline constexpr int kLargestNormalExponent = 38;
-// Padded to whole pairs of 512-bit vectors, and past the entries a zero's or an infinity's lane
-// reaches (their garbage is never used, but a lookup must stay inside the table).
+// Padded to whole pairs of 512-bit vectors, and past the entry of an infinity's exponent (its
+// garbage is never used, but AVX2's table of powers by exponent is made from every exponent's).
 inline constexpr std::size_t kTableEntries = 80;
 
 // k + 38 from a normal's biased exponent with one multiply and a shift: the constant folds -127
