@@ -25,29 +25,29 @@ struct Avx2 {
   using U16 [[gnu::vector_size(32)]] = std::uint16_t;
   using U8 [[gnu::vector_size(32)]] = std::uint8_t;
 
-  static U32 LoadBits(const Single* values) {
-    static constexpr auto kOrder = [] {
-      std::array<std::uint32_t, 8> order{};
-      for (std::size_t lane = 0; lane < 8; ++lane) {
-        order[lane] = static_cast<std::uint32_t>(simd::ValueOfLane<Avx2>(lane));
+  // The values in lane order, and the lanes in the values' order: within each half the values
+  // 0, 2, 1, 3, a swap of the middle two, which is its own inverse and stays within each 128-bit
+  // lane, so that a shuffle by an immediate does it. The permute across the lanes that it
+  // replaces took an index register, and the shuffle measured 4 % faster on the default form
+  // (docs/benchmarks.md).
+  static constexpr int kMiddleSwap = 0b11'01'10'00;
+  static constexpr bool SwapsTheMiddle() {
+    for (std::size_t lane = 0; lane < kWidth; ++lane) {
+      const std::size_t within = lane % 4;
+      const std::size_t source = lane - within + ((kMiddleSwap >> (2 * within)) & 3);
+      if (simd::ValueOfLane<Avx2>(lane) != source || simd::LaneOfValue<Avx2>(lane) != source) {
+        return false;
       }
-      return order;
-    }();
-    return U32(_mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)),
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOrder.data()))));
+    }
+    return true;
+  }
+  static U32 LoadBits(const Single* values) {
+    return U32(_mm256_shuffle_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)),
+                                    kMiddleSwap));
   }
   // A block's lanes in the order of its values.
   static U32 ValueOrder(U32 lanes) {
-    static constexpr auto kLanes = [] {
-      std::array<std::uint32_t, 8> order{};
-      for (std::size_t value = 0; value < 8; ++value) {
-        order[value] = static_cast<std::uint32_t>(simd::LaneOfValue<Avx2>(value));
-      }
-      return order;
-    }();
-    return U32(_mm256_permutevar8x32_epi32(
-        __m256i(lanes), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes.data()))));
+    return U32(_mm256_shuffle_epi32(__m256i(lanes), kMiddleSwap));
   }
   static __m128i Half(U32 v, std::size_t half) {
     return half == 0 ? _mm256_castsi256_si128(__m256i(v)) : _mm256_extracti128_si256(__m256i(v), 1);
@@ -132,6 +132,7 @@ struct Avx2 {
     return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(__m256i(mask))));
   }
 };
+static_assert(Avx2::SwapsTheMiddle());
 
 }  // namespace
 

@@ -184,8 +184,8 @@ static_assert(TextsFit());
 // AVX-512 to hold in registers and look up with permutes.
 inline constexpr int kSmallestNormalExponent = -38;  // k of the least normal binade, 2^-126
 inline constexpr int kLargestNormalExponent = 38;
-// Padded to whole pairs of 512-bit vectors, and past the entries a zero's or an infinity's lane
-// reaches (their garbage is never used, but a lookup must stay inside the table).
+// Padded to whole pairs of 512-bit vectors, and past the entry of an infinity's exponent (its
+// garbage is never used, but AVX2's table of powers by exponent is made from every exponent's).
 inline constexpr std::size_t kTableEntries = 80;
 
 // k + 38 from a normal's biased exponent with one multiply and a shift: the constant folds -127
@@ -361,10 +361,12 @@ template <typename Isa, std::size_t kBlocks>
   for (std::size_t b = 0; b < kBlocks; ++b) {
     const U32 bits = Isa::LoadBits(values + b * Isa::kWidth);
     const U32 biased = (bits >> 23) & 0xFF;
-    // 0 and 255 wrap to 2^32 - 1 and 254 and up: the lanes the scalar writer takes. A zero's
-    // index is taken as biased exponent 1's, so that no lane looks outside the tables.
+    // 0 and 255 wrap to 2^32 - 1 and 254 and up: the lanes the scalar writer takes. Their
+    // index, exponent and digits are garbage, which the scalar writer's text replaces: nothing
+    // is loaded by a lane's index (the powers are looked up by the value's bits, or permuted
+    // within registers), so a zero's index may wrap, and no operations go to keep it in range.
     const I32 special = I32(biased - 1 >= 0xFE);
-    const U32 k_index = ((biased - U32(I32(biased == 0))) * kLog10Multiplier - kLog10Offset) >> 20;
+    const U32 k_index = (biased * kLog10Multiplier - kLog10Offset) >> 20;
     // n + kPowerBias for E = k + 1; the floating-point part takes E = k where that scales the
     // value below 10^9.
     power_index[b] = (PowerIndex(kSmallestNormalExponent + 1) + U32{}) - k_index;
