@@ -434,9 +434,10 @@ template <typename Isa, std::size_t kBlocks>
   // which leave an exact multiple exact and cannot reach the next integer from below; then the
   // three 16-bit words d0d1, d2..d5 = t - 10^4 d0d1 and d6..d9 = n - 10^4 t of one integer, the
   // double's low bits once 2^52 is added. That integer is 2^52 + 2^32 n + (2^16 - 10^4 2^32) t +
-  // (1 - 10^4 2^16) d0d1, summed by two fused multiply-adds whose every result is an integer
-  // below 2^53 with its low 16 bits clear (but the last), so exact: a chain of two after the
-  // roundings, where the remainders first and then their packing were four.
+  // (1 - 10^4 2^16) d0d1, summed by three fused multiply-adds whose every result a double holds
+  // exactly: the first, 2^32 (2^20 + n) with 2^20 + n below 2^34, beside the roundings; the two
+  // after them integers below 2^53. A chain of two after the roundings, where the remainders
+  // first and then their packing were four.
   for (std::size_t h = 0; h < kHalves; ++h) {
     const F64 leading = Isa::Floor(n[h] * 1e-8);
     const F64 ten_thousands = Isa::Floor(n[h] * 1e-4);
