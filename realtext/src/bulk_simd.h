@@ -162,11 +162,12 @@ inline constexpr GeneralTables kGeneralTables = [] {
 // That every text is whole in its 16 bytes but the longest, "-0.0000" and ten digits, which
 // lacks only its last digit, d9: the one text StoreGeneral completes.
 constexpr bool TextsFit() {
+  constexpr std::size_t kTenDigits = kPicksPerExponent - 10;  // the count of ten significant digits
   for (int e = kSmallestDecimalExponent; e <= kLargestDecimalExponent; ++e) {
     for (const bool negative : {false, true}) {
-      for (std::size_t count = 6; count < kPicksPerExponent; ++count) {
+      for (std::size_t count = kTenDigits; count < kPicksPerExponent; ++count) {
         const GeneralPick& pick = kGeneralTables.picks[PickRow(negative, e) + count];
-        const bool longest = negative && e == kPositionalFirst && count == 6;
+        const bool longest = negative && e == kPositionalFirst && count == kTenDigits;
         const bool fits =
             longest ? pick.length == 17 && kGeneralTables.controls[pick.control / 2][15] == 8
                     : pick.length <= 16;
@@ -192,7 +193,9 @@ inline constexpr std::size_t kTableEntries = 80;
 // (b = biased - 127) and +38 into floor((b * 315653) / 2^20) + 38.
 inline constexpr std::uint32_t kLog10Multiplier = 315'653;
 inline constexpr std::uint32_t kLog10Offset = 127 * 315'653 - (38 << 20);
-constexpr std::uint32_t ScaleIndex(std::uint32_t biased) {
+// As a template for the kernels' vectors of 32-bit lanes as well.
+template <typename U32>
+constexpr U32 ScaleIndex(U32 biased) {
   return (biased * kLog10Multiplier - kLog10Offset) >> 20;
 }
 
@@ -263,7 +266,7 @@ constexpr bool ScalesAgreeWithBinades() {
   return true;
 }
 static_assert(ScalesAgreeWithBinades());
-static_assert(ScaleIndex(255) < kTableEntries && PowerIndex(kLargestNormalExponent + 1) >= 1 &&
+static_assert(ScaleIndex(255u) < kTableEntries && PowerIndex(kLargestNormalExponent + 1) >= 1 &&
               PowerIndex(kSmallestNormalExponent) < kTableEntries);
 
 // A block is Isa::kWidth values: one vector of 32-bit lanes, two of doubles (its halves). The
@@ -366,7 +369,7 @@ template <typename Isa, std::size_t kBlocks>
     // is loaded by a lane's index (the powers are looked up by the value's bits, or permuted
     // within registers), so a zero's index may wrap, and no operations go to keep it in range.
     const I32 special = I32(biased - 1 >= 0xFE);
-    const U32 k_index = (biased * kLog10Multiplier - kLog10Offset) >> 20;
+    const U32 k_index = ScaleIndex(biased);
     // n + kPowerBias for E = k + 1; the floating-point part takes E = k where that scales the
     // value below 10^9.
     power_index[b] = (PowerIndex(kSmallestNormalExponent + 1) + U32{}) - k_index;
@@ -441,9 +444,10 @@ template <typename Isa, std::size_t kBlocks>
   for (std::size_t h = 0; h < kHalves; ++h) {
     const F64 leading = Isa::Floor(n[h] * 1e-8);
     const F64 ten_thousands = Isa::Floor(n[h] * 1e-4);
-    const F64 biased = Isa::Fma(n[h], F64{} + 0x1p32, F64{} + 0x1p52);
-    const F64 packed = Isa::Fma(leading, F64{} + (1 - 1e4 * 0x1p16),
-                                Isa::Fma(ten_thousands, F64{} + (0x1p16 - 1e4 * 0x1p32), biased));
+    const F64 shifted_n = Isa::Fma(n[h], F64{} + 0x1p32, F64{} + 0x1p52);
+    const F64 packed =
+        Isa::Fma(leading, F64{} + (1 - 1e4 * 0x1p16),
+                 Isa::Fma(ten_thousands, F64{} + (0x1p16 - 1e4 * 0x1p32), shifted_n));
     const U64 words = Isa::WithHighWords(U64(packed), exponent_word[h / 2], h % 2);
     WordDigits<Isa>(typename Isa::U16(words), blocks[h / 2].texts[2 * (h % 2)],
                     blocks[h / 2].texts[2 * (h % 2) + 1]);
